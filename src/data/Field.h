@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class Table;
+
+enum class FieldKind { String, Integer, Float, Boolean, Date, DateTime, Time, Blob, Other };
+
+// One column of an open table, reading and writing the table's current row.
+// Owned by its Table; valid while the table stays open.
+class Field {
+public:
+    Field(Table &table, int index, QString name, FieldKind kind, int size, bool required);
+
+    QString FieldName() const { return m_name; }
+    // The column title a grid shows: the field name until a title is set;
+    // setting an empty title shows the field name again.
+    QString DisplayLabel() const { return m_displayLabel.isEmpty() ? m_name : m_displayLabel; }
+    void setDisplayLabel(const QString &label) { m_displayLabel = label; }
+    int Index() const { return m_index; }
+    FieldKind Kind() const { return m_kind; }
+    // Declared size of a character field, in characters (0: none declared).
+    int Size() const { return m_size; }
+    bool Required() const { return m_required; }
+
+    QVariant Value() const;
+    bool IsNull() const;
+    // Empty text for a blank field.
+    QString AsString() const;
+    // Needs the table in edit or insert state. Character fields take the text
+    // cut to Size() characters; number fields become blank for empty text and
+    // otherwise raise EConvertError with the program's messages when the text
+    // is no number of their kind.
+    void setAsString(const QString &text);
+    void setValue(const QVariant &value);
+
+private:
+    Table &m_table;
+    int m_index;
+    QString m_name;
+    QString m_displayLabel;
+    FieldKind m_kind;
+    int m_size;
+    bool m_required;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class AliasRegistry;
+class Database;
+class LoginPrompt;
+
+// The default session: alias names, table names, and the open databases in the
+// order they were opened. Databases are only ever added, at the end.
+class Session {
+public:
+    Session();
+    ~Session();
+
+    // The program's one session.
+    static Session &instance();
+
+    void GetAliasNames(QStringList &list);
+    // Connects first when the alias is not open (asking the login prompt where the
+    // database wants a password); the database then stays open.
+    void GetTableNames(const QString &alias, const QString &pattern, bool extensions, bool systemTables,
+                       QStringList &list);
+
+    const std::vector<std::unique_ptr<Database>> &Databases() const;
+    int DatabaseCount() const;
+    Database *FindDatabase(const QString &name) const;
+    // The open database of that alias, connecting when needed.
+    Database &OpenDatabase(const QString &alias);
+
+    bool KeepConnections() const { return true; }
+
+    void setLoginPrompt(LoginPrompt *prompt); // not owned
+    // Tests point the session at their own alias file.
+    void setAliasFile(const QString &path);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

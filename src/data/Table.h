@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Database;
+class Field;
+class Session;
+
+// A dataset over one table of an open database: a cursor over the rows in key
+// order, read in pages (keyset queries), never the whole table at once.
+//
+// Events (set by the owner; an exception thrown from one propagates to the caller
+// of the method that raised it):
+//   AfterOpen   after Open() has made the table active at its first row
+//   BeforeClose before an active table closes; throwing keeps it open
+//   AfterClose  after it closed (state inactive, fields gone)
+//   AfterPost   after a successful Post() of an edited or inserted row
+//   AfterDelete after a successful Delete()
+class Table : public QObject {
+    Q_OBJECT
+public:
+    enum State { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+    explicit Table(Session &session, QObject *parent = nullptr);
+    ~Table() override;
+
+    // Set while the table is closed.
+    QString DatabaseName() const;
+    void setDatabaseName(const QString &name);
+    QString TableName() const;
+    void setTableName(const QString &name);
+
+    void Open();
+    // Drops an unposted edit or insert. Closing a closed table does nothing.
+    void Close();
+    bool Active() const;
+    State state() const;
+
+    void First();
+    void Prior();
+    void Next();
+    void Last();
+    // Moves by `distance` rows, stopping at either end; returns the rows moved.
+    int MoveBy(int distance);
+    // True after First()/Prior() reached the first row (and right after Open);
+    // Eof likewise at the last row.
+    bool Bof() const;
+    bool Eof() const;
+    // 1-based position of the current row, -1 while inserting or when empty.
+    int RecNo() const;
+    // Rows in the table (a count query; never needed for display).
+    int RecordCount() const;
+    bool IsEmpty() const;
+
+    // Edit does nothing in edit or insert state and starts a new row on an empty table.
+    void Edit();
+    void Insert();
+    // Runs inside a savepoint: a refused post raises EDatabaseError and leaves the
+    // row in edit or insert state with the user's values; the transaction survives.
+    void Post();
+    void Cancel();
+    void Delete();
+    // False for a table without a row key (or a view): Edit, Insert and Delete
+    // then raise "<objectName>: 書き込み禁止のデータは変更できません".
+    bool CanModify() const;
+
+    const std::vector<std::unique_ptr<Field>> &Fields() const;
+    int FieldCount() const;
+    // Raises EDatabaseError when there is no such field.
+    Field *FieldByName(const QString &name) const;
+    Field *FindField(const QString &name) const;
+
+    // --- Row window for data-aware views --------------------------------------
+    // A view asks for `count` rows; the buffer then holds up to that many rows
+    // around the current one (the current row included), in key order.
+    void setBufferCount(int count);
+    int bufferCount() const;          // rows currently held (<= requested)
+    int activeRecord() const;         // index of the current row in the buffer
+    QVariant bufferValue(int row, int field) const; // current edits shown for the active row
+    // Moves the cursor to a row of the buffer (posting a changed row first, as any move does).
+    void moveToBufferRow(int row);
+    // Approximate place of the current row, 0.0 (first) to 1.0 (last), and a
+    // jump to such a place; neither reads the whole table.
+    double position() const;
+    void moveToPosition(double fraction);
+
+    std::function<void()> AfterOpen;
+    std::function<void()> BeforeClose;
+    std::function<void()> AfterClose;
+    std::function<void()> AfterPost;
+    std::function<void()> AfterDelete;
+
+Q_SIGNALS:
+    void stateChanged();   // open, close, edit, insert, post, cancel
+    void dataChanged();    // a field of the current row changed, or rows were re-read
+    void scrolled();       // the current row moved (the buffer may have shifted)
+    void layoutChanged();  // the field list changed (open, close)
+
+private:
+    friend class Field;
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,141 @@
+#include "platform/Application.h"
+
+#include "platform/Exceptions.h"
+#include "platform/ModalSeam.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+const char *const kHintProperty = "quorvelHint";
+}
+
+Application &Application::instance()
+{
+    static Application *app = new Application; // lives for the process, like the platform's
+    return *app;
+}
+
+void Application::setHint(const QString &hint)
+{
+    if (hint == m_hint)
+        return;
+    m_hint = hint;
+    if (OnHint)
+        OnHint();
+}
+
+QString Application::messageWithFullStop(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+static QString messageOf(const std::exception &error)
+{
+    if (auto *e = dynamic_cast<const Exception *>(&error))
+        return e->Message();
+    return QString::fromUtf8(error.what());
+}
+
+void Application::HandleException(const std::exception &error)
+{
+    if (dynamic_cast<const EAbort *>(&error))
+        return;
+    ModalSeam::MessageBoxRequest request;
+    request.caption = m_title;
+    request.text = messageWithFullStop(messageOf(error));
+    request.icon = ModalSeam::Icon::Error;
+    request.buttons << QStringLiteral("OK");
+    ModalSeam::messageBox(request);
+}
+
+void Application::deferException(const std::exception &error)
+{
+    if (dynamic_cast<const EAbort *>(&error))
+        return;
+    const QString message = messageOf(error);
+    if (m_pendingErrors.contains(message))
+        return; // the same failure, repeated while painting, is shown once
+    m_pendingErrors.append(message);
+    QTimer::singleShot(0, this, [this, message] {
+        m_pendingErrors.removeOne(message);
+        HandleException(Exception(message));
+    });
+}
+
+QString Application::longHint(const QString &hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
+QString Application::shortHint(const QString &hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.left(bar);
+}
+
+void Application::setWidgetHint(QWidget *widget, const QString &hint)
+{
+    widget->setProperty(kHintProperty, hint);
+    widget->setToolTip(shortHint(hint));
+}
+
+void Application::trackMenu(QMenu *menu)
+{
+    connect(menu, &QMenu::hovered, this, [this](QAction *action) {
+        setHint(action->isSeparator() ? QString() : longHint(action->property(kHintProperty).toString()));
+    });
+    connect(menu, &QMenu::aboutToShow, this, [this] { ++m_openMenus; });
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        m_openMenus = qMax(0, m_openMenus - 1);
+        setHint(QString());
+    });
+}
+
+void Application::installHintTracking()
+{
+    if (m_trackingInstalled || !qApp)
+        return;
+    m_trackingInstalled = true;
+    qApp->installEventFilter(this);
+}
+
+void Application::updateHintFromPointer()
+{
+    if (m_openMenus > 0)
+        return; // the highlighted menu item owns the hint
+    QWidget *w = QApplication::widgetAt(QCursor::pos());
+    QString hint;
+    for (; w; w = w->parentWidget()) {
+        const QVariant value = w->property(kHintProperty);
+        if (value.isValid()) {
+            hint = longHint(value.toString());
+            break;
+        }
+    }
+    setHint(hint);
+}
+
+bool Application::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::MouseMove:
+    case QEvent::HoverMove:
+        if (watched->isWidgetType())
+            updateHintFromPointer();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,52 @@
+#include "platform/MessageDlg.h"
+
+#include "platform/ModalSeam.h"
+
+#include <vector>
+
+int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/)
+{
+    ModalSeam::MessageBoxRequest request;
+    request.text = message;
+    switch (type) {
+    case mtWarning:
+        request.caption = QString::fromUtf8("警告");
+        request.icon = ModalSeam::Icon::Warning;
+        break;
+    case mtError:
+        request.caption = QString::fromUtf8("エラー");
+        request.icon = ModalSeam::Icon::Error;
+        break;
+    case mtInformation:
+        request.caption = QString::fromUtf8("情報");
+        request.icon = ModalSeam::Icon::Information;
+        break;
+    case mtConfirmation:
+        request.caption = QString::fromUtf8("確認");
+        request.icon = ModalSeam::Icon::Question;
+        break;
+    case mtCustom:
+        break;
+    }
+
+    std::vector<int> results;
+    auto add = [&](TMsgDlgBtn b, const char *caption, int result) {
+        if (buttons.contains(b)) {
+            request.buttons << QString::fromUtf8(caption);
+            results.push_back(result);
+        }
+    };
+    add(mbYes, "はい(&Y)", mrYes);
+    add(mbNo, "いいえ(&N)", mrNo);
+    add(mbOK, "OK", mrOk);
+    add(mbCancel, "キャンセル", mrCancel);
+
+    const int index = ModalSeam::messageBox(request);
+    if (index >= 0 && index < static_cast<int>(results.size()))
+        return results[static_cast<size_t>(index)];
+    if (buttons.contains(mbCancel))
+        return mrCancel;
+    if (buttons.contains(mbNo))
+        return mrNo;
+    return mrOk;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QDialog;
+
+// Every modal box of the program goes through this one seam, so tests can
+// script the answers and read what was shown instead of blocking on a dialog.
+namespace ModalSeam {
+
+enum class Icon { None, Information, Warning, Error, Question };
+
+struct MessageBoxRequest {
+    QString caption;
+    QString text;
+    Icon icon = Icon::None;
+    QStringList buttons;   // captions in display order
+    int defaultButton = 0; // index into buttons
+};
+
+// Returns the index of the pressed button, or -1 when the box was closed
+// without a button (Esc, title-bar close).
+using MessageBoxHandler = std::function<int(const MessageBoxRequest &)>;
+// Runs a dialog modally and returns its result (QDialog::exec semantics).
+using DialogHandler = std::function<int(QDialog &)>;
+// Font and colour pickers: initial value in, chosen value out (nullopt: cancelled).
+using FontHandler = std::function<std::optional<QFont>(const QFont &initial, const QColor &initialColor, QColor *chosenColor)>;
+using ColorHandler = std::function<std::optional<QColor>(const QColor &initial)>;
+
+int messageBox(const MessageBoxRequest &request);
+int execDialog(QDialog &dialog);
+std::optional<QFont> pickFont(const QFont &initial, const QColor &initialColor, QColor *chosenColor);
+std::optional<QColor> pickColor(const QColor &initial);
+
+// Test hooks; an empty function restores the real, interactive behaviour.
+void setMessageBoxHandler(MessageBoxHandler handler);
+void setDialogHandler(DialogHandler handler);
+void setFontHandler(FontHandler handler);
+void setColorHandler(ColorHandler handler);
+
+} // namespace ModalSeam
