@@ -1,0 +1,8 @@
+#include "about/TAboutBox.h"
+#include "app/Main.h"
+#include "app/TMainForm.h"
+
+void TMainForm::About_HelpMenuClick()
+{
+    AboutBox->ShowModal();
+}

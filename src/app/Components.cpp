@@ -1,0 +1,57 @@
+#include "app/Components.h"
+
+#include "platform/ModalSeam.h"
+
+#include <QPixmap>
+
+ImageList::ImageList(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("ImageList1"));
+    for (const char *name : {"root", "alias", "alias_selected", "table", "table_selected"})
+        m_icons.append(QIcon(QStringLiteral(":/images/tree_%1.svg").arg(QLatin1String(name))));
+}
+
+QIcon ImageList::nodeIcon(int image, int selected) const
+{
+    QIcon icon;
+    const QIcon normal = m_icons.value(image);
+    const QIcon chosen = m_icons.value(selected);
+    icon.addPixmap(normal.pixmap(16, 16), QIcon::Normal);
+    icon.addPixmap(chosen.pixmap(16, 16), QIcon::Selected);
+    return icon;
+}
+
+FontDialog::FontDialog(QObject *parent) : QObject(parent), Font(designFont())
+{
+    setObjectName(QStringLiteral("FontDialog1"));
+}
+
+bool FontDialog::Execute()
+{
+    QColor chosenColor = Font.qColor();
+    const std::optional<QFont> chosen = ModalSeam::pickFont(Font.toQFont(), chosenColor, &chosenColor);
+    if (!chosen)
+        return false;
+    TFont font;
+    font.Name = chosen->family();
+    font.Size = chosen->pointSize();
+    font.Color = chosenColor == Font.qColor() ? Font.Color : QColorToColor(chosenColor);
+    font.Style = (chosen->bold() ? fsBold : 0u) | (chosen->italic() ? fsItalic : 0u)
+                 | (chosen->underline() ? fsUnderline : 0u) | (chosen->strikeOut() ? fsStrikeOut : 0u);
+    Font = font;
+    return true;
+}
+
+ColorDialog::ColorDialog(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("ColorDialog1"));
+}
+
+bool ColorDialog::Execute()
+{
+    const std::optional<QColor> chosen = ModalSeam::pickColor(ColorToQColor(Color));
+    if (!chosen)
+        return false;
+    Color = QColorToColor(*chosen);
+    return true;
+}

@@ -1,0 +1,47 @@
+// Start-up and close of the main window, and the status-bar hints.
+#include "app/Main.h"
+#include "app/TMainForm.h"
+#include "app/ToolBar.h"
+#include "data/Table.h"
+#include "platform/Application.h"
+#include "platform/Exceptions.h"
+#include "platform/ExecutableFolder.h"
+#include "settings/IniFile.h"
+
+#include <QFile>
+#include <QStatusBar>
+
+void TMainForm::FormCreate()
+{
+    LoadWindowSettings(QStringLiteral("MainForm"), this, Left_Panel, FontName_ComboBox, FontSize_ComboBox, ToolBar1,
+                       ToolBar2);
+    Application::instance().OnHint = [this] { DisplayHint(); };
+    CurrentDatabaseIndex = -1;
+    TableModified = false;
+    BuildAliasTree(); // guards itself with its own error box
+}
+
+void TMainForm::DisplayHint()
+{
+    StatusBar1->showMessage(Application::instance().Hint());
+}
+
+void TMainForm::Exit_FileMenuClick()
+{
+    close();
+}
+
+void TMainForm::FormClose()
+{
+    // A settings file that cannot be written must not trap the user in the
+    // window: report it and still close the table (with its question) and
+    // drop the name map, so no posted row is lost to a killed process.
+    try {
+        SaveWindowSettings(QStringLiteral("MainForm"), this, Left_Panel, ToolBar1, ToolBar2);
+    } catch (const Exception &error) {
+        Application::instance().HandleException(error);
+    }
+    Table1->Close(); // a refused commit or rollback propagates: the window stays open
+    QFile::remove(ExecutableFolder() + QStringLiteral("Temp_Table.dat"));
+    ClearMappedNames();
+}

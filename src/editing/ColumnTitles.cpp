@@ -1,0 +1,4 @@
+// Column titles of the grid from the table's title file.
+#include "app/TMainForm.h"
+
+void TMainForm::LoadColumnTitles() {}
