@@ -333,8 +333,19 @@ void TMainForm::wireEvents()
     on(Cut_EditMenu, &TMainForm::Cut_EditMenuClick);
     on(Copy_EditMenu, &TMainForm::Copy_EditMenuClick);
     on(Paste_EditMenu, &TMainForm::Paste_EditMenuClick);
-    on(Def_ToolBar_ShowMenu, &TMainForm::Def_ToolBar_ShowMenuClick);
-    on(Font_ToolBar_ShowMenu, &TMainForm::Font_ToolBar_ShowMenuClick);
+    // Qt flips a checkable item's mark before `triggered`; the handlers flip it
+    // themselves, so Qt's flip is undone first.
+    auto onCheckItem = [this](QAction *action, void (TMainForm::*handler)()) {
+        connect(action, &QAction::triggered, this, guarded([this, action, handler] {
+                    {
+                        const QSignalBlocker blocker(action);
+                        action->setChecked(!action->isChecked());
+                    }
+                    (this->*handler)();
+                }));
+    };
+    onCheckItem(Def_ToolBar_ShowMenu, &TMainForm::Def_ToolBar_ShowMenuClick);
+    onCheckItem(Font_ToolBar_ShowMenu, &TMainForm::Font_ToolBar_ShowMenuClick);
     on(Font_ShowMenu, &TMainForm::Font_ShowMenuClick);
     on(About_HelpMenu, &TMainForm::About_HelpMenuClick);
     connect(Show_Menu, &QMenu::aboutToShow, this, guarded([this] { Show_MenuClick(); }));
@@ -378,6 +389,8 @@ void TMainForm::setFont(const TFont &font)
 
 void TMainForm::applyWindowFont()
 {
+    if (!TreeView1 || !DBGrid1)
+        return; // still being built
     const QFont font = m_font.toQFont();
     const QColor color = m_font.qColor();
     for (QWidget *w : std::initializer_list<QWidget *>{TreeView1, DBGrid1}) {
@@ -388,6 +401,14 @@ void TMainForm::applyWindowFont()
         w->setPalette(palette);
     }
     DBGrid1->horizontalHeader()->setFont(font);
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    // A system colour in the window font follows the palette of the moment.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        applyWindowFont();
+    QMainWindow::changeEvent(event);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
