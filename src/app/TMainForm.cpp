@@ -6,6 +6,7 @@
 #include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"
 #include "data/DataSource.h"
+#include "editing/ClipboardShortcuts.h"
 #include "data/Session.h"
 #include "data/Table.h"
 #include "platform/Application.h"
@@ -111,6 +112,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_font(designFont()
     createToolBars();
     createPanels();
     wireEvents();
+    new ClipboardShortcuts(this);
 
     // Design place and size: outer 696 x 480 at 192, 107; client 688 x 434.
     move(192, 107);

@@ -1,7 +1,55 @@
-// Cell clipboard commands and the navigator's focus hook.
+// Cell clipboard commands and the navigator's focus hook. Each command looks
+// the selected field up in Table1 by name every time it needs it.
 #include "app/TMainForm.h"
+#include "controls/DBGrid.h"
+#include "data/Field.h"
+#include "data/Table.h"
+#include "platform/Exceptions.h"
 
-void TMainForm::Cut_EditMenuClick() {}
-void TMainForm::Copy_EditMenuClick() {}
-void TMainForm::Paste_EditMenuClick() {}
-void TMainForm::DBNavigator1BeforeAction() {}
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace {
+
+QString selectedFieldName(const DBGrid *grid)
+{
+    const Field *field = grid->SelectedField();
+    return field ? field->FieldName() : QString();
+}
+
+} // namespace
+
+void TMainForm::Cut_EditMenuClick()
+{
+    if (!DBGrid1->isVisible())
+        return;
+    const QString name = selectedFieldName(DBGrid1);
+    QGuiApplication::clipboard()->setText(Table1->FieldByName(name)->AsString());
+    Table1->Edit();
+    Table1->FieldByName(name)->setAsString(QString());
+}
+
+void TMainForm::Copy_EditMenuClick()
+{
+    if (!DBGrid1->isVisible())
+        return;
+    const QString name = selectedFieldName(DBGrid1);
+    QGuiApplication::clipboard()->setText(Table1->FieldByName(name)->AsString());
+}
+
+void TMainForm::Paste_EditMenuClick()
+{
+    if (!DBGrid1->isVisible())
+        return;
+    Table1->Edit();
+    // No text on the clipboard (empty, or only a picture) reads as empty text.
+    const QString text = QGuiApplication::clipboard()->text();
+    Table1->FieldByName(selectedFieldName(DBGrid1))->setAsString(text);
+}
+
+void TMainForm::DBNavigator1BeforeAction()
+{
+    if (!DBGrid1->isVisible() || !DBGrid1->isEnabled())
+        throw Exception(QString::fromUtf8("無効/非表示ウィンドウにはフォーカスを設定できません"));
+    DBGrid1->setFocus();
+}

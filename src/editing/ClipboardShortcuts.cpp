@@ -1,0 +1,48 @@
+#include "editing/ClipboardShortcuts.h"
+
+#include "app/TMainForm.h"
+#include "app/ToolBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+
+ClipboardShortcuts::ClipboardShortcuts(TMainForm *form) : QObject(form), m_form(form)
+{
+    qApp->installEventFilter(this);
+}
+
+bool ClipboardShortcuts::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
+        return false;
+    QWidget *window = widget->window();
+    const bool ours = window == m_form || (qobject_cast<ToolBar *>(window) && window->parentWidget() == m_form);
+    if (!ours)
+        return false;
+
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier)
+        return false;
+    QAction *item = nullptr;
+    switch (key->key()) {
+    case Qt::Key_X: item = m_form->Cut_EditMenu; break;
+    case Qt::Key_C: item = m_form->Copy_EditMenu; break;
+    case Qt::Key_V: item = m_form->Paste_EditMenu; break;
+    default: return false;
+    }
+
+    if (type == QEvent::ShortcutOverride) {
+        // Claim the key so Qt's shortcut map does not run the item as well;
+        // the key press that follows comes back here.
+        event->accept();
+        return true;
+    }
+    if (!key->isAutoRepeat() && item->isEnabled())
+        item->trigger();
+    return true;
+}
