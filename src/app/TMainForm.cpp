@@ -3,6 +3,7 @@
 #include "app/Components.h"
 #include "app/Main.h"
 #include "app/ToolBar.h"
+#include "browser/TreeClickRelay.h"
 #include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"
 #include "data/DataSource.h"
@@ -371,7 +372,9 @@ void TMainForm::wireEvents()
     connect(FontSize_ComboBox, &QComboBox::activated, this, guarded([this] { FontSize_ComboBoxChange(); }));
 
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, guarded([this] { TreeView1Change(); }));
-    connect(TreeView1, &QTreeWidget::itemClicked, this, guarded([this] { TreeView1Click(); }));
+    // The click runs after the change run even when a modal box of that run
+    // swallowed the mouse release.
+    new TreeClickRelay(TreeView1, guarded([this] { TreeView1Click(); }));
 
     // Table events run inside the table's own methods: their errors propagate to
     // whoever moved the table, as the data-access layer expects.

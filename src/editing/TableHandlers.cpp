@@ -1,11 +1,142 @@
 // Opening tables from the tree, their transactions, commit and rollback.
+#include "app/Main.h"
 #include "app/TMainForm.h"
+#include "controls/DBGrid.h"
+#include "data/Database.h"
+#include "data/Session.h"
+#include "data/Table.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageDlg.h"
+#include "settings/IniFile.h"
 
-void TMainForm::OpenTableNode() {}
-void TMainForm::Table1AfterOpen() {}
-void TMainForm::Table1BeforeClose() {}
-void TMainForm::Table1AfterClose() {}
-void TMainForm::Table1AfterPost() {}
-void TMainForm::Table1AfterDelete() {}
-void TMainForm::Commit_SpeedButtonClick() {}
-void TMainForm::RollBack_SpeedButtonClick() {}
+#include <QAction>
+#include <QLabel>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+// The open database at `index` of the session's list. An index outside the list
+// is an error of the program's state, reported rather than read past the end.
+Database &sessionDatabase(int index)
+{
+    const auto &databases = Session::instance().Databases();
+    if (index < 0 || index >= int(databases.size()))
+        throw Exception(QString::fromUtf8("リストのインデックスが範囲を超えています (%1)").arg(index));
+    return *databases[std::size_t(index)];
+}
+
+} // namespace
+
+void TMainForm::OpenTableNode()
+{
+    QTreeWidgetItem *tableNode = TreeView1->currentItem();
+    const QString alias = ReadMappedName(tableNode->parent()->text(0));
+    const auto &databases = Session::instance().Databases();
+    for (int b = 0; b < int(databases.size()); ++b) {
+        Database *database = databases[std::size_t(b)].get();
+        if (database->DatabaseName() != alias)
+            continue;
+        Table1->setDatabaseName(database->DatabaseName());
+        Table1->setTableName(ReadMappedName(tableNode->text(0)));
+        Table1->Open();
+        DBGrid1->setVisible(true);
+        LoadColumnTitles();
+        Name_Panel->setText(QString::fromUtf8("エリアス名：") + Table1->DatabaseName()
+                            + QString::fromUtf8("  テーブル名：") + Table1->TableName());
+        database->setTransIsolation(tiDirtyRead);
+        database->StartTransaction();
+        CurrentDatabaseIndex = b;
+        return;
+    }
+    // No open database of that alias: nothing opens, and nothing is said.
+}
+
+void TMainForm::Table1BeforeClose()
+{
+    if (CurrentDatabaseIndex == -1)
+        return;
+    Database &database = sessionDatabase(CurrentDatabaseIndex);
+    if (!database.InTransaction())
+        return;
+    if (TableModified) {
+        const int answer = MessageDlg(QString::fromUtf8("レコードが変更されました。テーブルを更新しますか？"),
+                                      mtConfirmation, {mbYes, mbNo}, 0);
+        if (answer == mrYes)
+            database.Commit();
+        else
+            database.Rollback();
+    } else {
+        database.Rollback();
+    }
+    Name_Panel->setText(QString());
+    DBGrid1->setVisible(false);
+    CurrentDatabaseIndex = -1;
+    TableModified = false;
+}
+
+void TMainForm::Table1AfterOpen()
+{
+    Cut_EditMenu->setEnabled(true);
+    Copy_EditMenu->setEnabled(true);
+    Paste_EditMenu->setEnabled(true);
+    Cut_SpeedButton->setEnabled(true);
+    Copy_SpeedButton->setEnabled(true);
+    Paset_SpeedButton->setEnabled(true);
+}
+
+void TMainForm::Table1AfterClose()
+{
+    Cut_EditMenu->setEnabled(false);
+    Copy_EditMenu->setEnabled(false);
+    Paste_EditMenu->setEnabled(false);
+    Cut_SpeedButton->setEnabled(false);
+    Copy_SpeedButton->setEnabled(false);
+    Paset_SpeedButton->setEnabled(false);
+    Commit_SpeedButton->setEnabled(false);
+    RollBack_SpeedButton->setEnabled(false);
+}
+
+void TMainForm::Table1AfterPost()
+{
+    TableModified = true;
+    Commit_SpeedButton->setEnabled(true);
+    RollBack_SpeedButton->setEnabled(true);
+}
+
+void TMainForm::Table1AfterDelete()
+{
+    Table1AfterPost();
+}
+
+namespace {
+
+// What Commit and RollBack share once the transaction has ended: the same
+// table again from its first row, under its field names, in a new transaction.
+void restartTransaction(TMainForm &form, Database &database)
+{
+    form.Table1->Close(); // BeforeClose finds no transaction and keeps the state
+    form.DBGrid1->setVisible(false);
+    form.Table1->Open();
+    database.StartTransaction();
+    TableModified = false;
+    form.Commit_SpeedButton->setEnabled(false);
+    form.RollBack_SpeedButton->setEnabled(false);
+    form.DBGrid1->setVisible(true);
+}
+
+} // namespace
+
+void TMainForm::Commit_SpeedButtonClick()
+{
+    Database &database = sessionDatabase(CurrentDatabaseIndex);
+    database.Commit();
+    restartTransaction(*this, database);
+}
+
+void TMainForm::RollBack_SpeedButtonClick()
+{
+    Database &database = sessionDatabase(CurrentDatabaseIndex);
+    database.Rollback();
+    restartTransaction(*this, database);
+}

@@ -1,0 +1,102 @@
+#include "browser/TreeNodes.h"
+
+#include "app/Components.h"
+
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+namespace TreeNodes {
+
+void setImages(QTreeWidgetItem *node, const ImageList &images, int image, int selected)
+{
+    node->setData(0, ImageIndexRole, image);
+    node->setData(0, SelectedIndexRole, selected);
+    node->setIcon(0, images.nodeIcon(image, selected));
+}
+
+int imageIndex(const QTreeWidgetItem *node)
+{
+    return node->data(0, ImageIndexRole).toInt();
+}
+
+int selectedIndex(const QTreeWidgetItem *node)
+{
+    return node->data(0, SelectedIndexRole).toInt();
+}
+
+namespace {
+
+void prepare(QTreeWidgetItem *node, const ImageList &images, const QString &text)
+{
+    node->setText(0, text);
+    // Node texts stay editable in place; nothing reacts to an edit.
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
+    setImages(node, images, 0, 0);
+}
+
+int subtreeSize(const QTreeWidgetItem *node)
+{
+    int size = 1;
+    for (int i = 0; i < node->childCount(); ++i)
+        size += subtreeSize(node->child(i));
+    return size;
+}
+
+} // namespace
+
+QTreeWidgetItem *addRoot(QTreeWidget *tree, const ImageList &images, const QString &text)
+{
+    auto *node = new QTreeWidgetItem;
+    prepare(node, images, text);
+    tree->addTopLevelItem(node);
+    return node;
+}
+
+QTreeWidgetItem *addChild(QTreeWidgetItem *parent, const ImageList &images, const QString &text)
+{
+    auto *node = new QTreeWidgetItem;
+    prepare(node, images, text);
+    parent->addChild(node);
+    return node;
+}
+
+int level(const QTreeWidgetItem *node)
+{
+    int depth = 0;
+    for (const QTreeWidgetItem *p = node->parent(); p; p = p->parent())
+        ++depth;
+    return depth;
+}
+
+int absoluteIndex(const QTreeWidgetItem *node)
+{
+    int index = 0;
+    const QTreeWidgetItem *parent = node->parent();
+    auto *self = const_cast<QTreeWidgetItem *>(node); // Qt's index look-ups take non-const items
+    int row = parent ? parent->indexOfChild(self) : node->treeWidget()->indexOfTopLevelItem(self);
+    for (int i = 0; i < row; ++i)
+        index += subtreeSize(parent ? parent->child(i) : node->treeWidget()->topLevelItem(i));
+    return parent ? absoluteIndex(parent) + 1 + index : index;
+}
+
+QTreeWidgetItem *nodeAtAbsoluteIndex(QTreeWidget *tree, int index)
+{
+    if (index < 0)
+        return nullptr;
+    QTreeWidgetItemIterator it(tree);
+    for (; *it && index > 0; ++it)
+        --index;
+    return *it;
+}
+
+QTreeWidgetItem *lastNode(QTreeWidget *tree)
+{
+    if (tree->topLevelItemCount() == 0)
+        return nullptr;
+    QTreeWidgetItem *node = tree->topLevelItem(tree->topLevelItemCount() - 1);
+    while (node->childCount() > 0)
+        node = node->child(node->childCount() - 1);
+    return node;
+}
+
+} // namespace TreeNodes

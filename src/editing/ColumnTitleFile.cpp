@@ -1,0 +1,89 @@
+#include "editing/ColumnTitleFile.h"
+
+#include "platform/Cp932.h"
+#include "platform/Exceptions.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ColumnTitleFile {
+
+bool isPlainFileName(const QString &engineName)
+{
+    return !engineName.contains(QLatin1Char('/')) && !engineName.contains(QChar(u'\0'))
+           && engineName != QLatin1String(".") && engineName != QLatin1String("..");
+}
+
+QStringList splitLines(const QByteArray &bytes)
+{
+    QByteArrayView text(bytes);
+    const qsizetype endOfText = text.indexOf('\x1A');
+    if (endOfText >= 0)
+        text = text.first(endOfText);
+    QStringList lines;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype cr = text.indexOf('\r', pos);
+        if (cr < 0) {
+            lines << Cp932::decode(text.sliced(pos).toByteArray());
+            break;
+        }
+        lines << Cp932::decode(text.sliced(pos, cr - pos).toByteArray());
+        pos = cr + 1;
+        if (pos < text.size() && text.at(pos) == '\n')
+            ++pos;
+    }
+    return lines;
+}
+
+namespace {
+
+[[noreturn]] void raiseInOutError(int error)
+{
+    switch (error) {
+    case ENOENT:
+        throw EInOutError(QString::fromUtf8("ファイルが見つかりません"), error);
+    case ENOTDIR:
+        throw EInOutError(QString::fromUtf8("パスが見つかりません"), error);
+    case EACCES:
+    case EPERM:
+        throw EInOutError(QString::fromUtf8("アクセスが拒否されました"), error);
+    case EMFILE:
+    case ENFILE:
+        throw EInOutError(QString::fromUtf8("開いているファイルが多すぎます"), error);
+    default:
+        throw EInOutError(QString::fromUtf8("I/O エラー (%1)").arg(error), error);
+    }
+}
+
+} // namespace
+
+QStringList readLines(const QString &path)
+{
+    // Plain POSIX calls: the failure's errno chooses the message.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        raiseInOutError(errno);
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            raiseInOutError(error);
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    ::close(fd);
+    return splitLines(bytes);
+}
+
+} // namespace ColumnTitleFile
