@@ -1,0 +1,278 @@
+#include "platform/Exceptions.h"
+#include "platform/TIniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+// The private-profile rules over CP932 files. Fixtures are CP932 bytes as a
+// Windows editor would have saved them: ア is 83 41, ヂ 83 61, ソ 83 5C,
+// ゼ 83 5B, ゾ 83 5D, 表 95 5C, full-width Ａ 82 60 and ａ 82 81.
+class TIniFileTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString path() const { return m_dir->filePath(QStringLiteral("test.ini")); }
+
+    void writeBytes(const QByteArray &bytes) const
+    {
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+    QByteArray readBytes() const
+    {
+        QFile file(path());
+        if (!file.open(QIODevice::ReadOnly))
+            return QByteArray("<missing>");
+        return file.readAll();
+    }
+    QString cannotWrite() const { return QString::fromUtf8("%1 に書き込めません").arg(path()); }
+    static QString u8(const char *text) { return QString::fromUtf8(text); }
+
+    // Permission bits bind only an unprivileged user.
+    static bool privileged() { return geteuid() == 0; }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup()
+    {
+        QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_dir.reset();
+    }
+
+    void read_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("plain") << QByteArray("[MainForm]\r\nTop=5\r\n") << "MainForm" << "Top" << "5";
+        QTest::newRow("section and key in another case")
+            << QByteArray("[mainform]\r\ntop=5\r\n") << "MainForm" << "TOP" << "5";
+        QTest::newRow("full-width letters match in either case")
+            << QByteArray("[name]\r\n\x82\x60=x\r\n") << "name" << u8("ａ") << "x";
+        QTest::newRow("trail byte A is no letter: ヂ is not ア")
+            << QByteArray("[name]\r\n\x83\x41=a\r\n\x83\x61=b\r\n") << "name" << u8("ヂ") << "b";
+        QTest::newRow("trail byte a is no letter: ア is not ヂ")
+            << QByteArray("[name]\r\n\x83\x61=b\r\n\x83\x41=a\r\n") << "name" << u8("ア") << "a";
+        QTest::newRow("trail byte backslash") << QByteArray("[name]\r\n\x83\x5C\x95\x5C=so\r\n") << "name"
+                                              << u8("ソ表") << "so";
+        QTest::newRow("trail byte bracket in a section name")
+            << QByteArray("[\x83\x5B\x83\x5D]\r\nk=v\r\n") << u8("ゼゾ") << "k" << "v";
+        QTest::newRow("trail byte bracket starts a key")
+            << QByteArray("[name]\r\n\x83\x5B=ze\r\n") << "name" << u8("ゼ") << "ze";
+        QTest::newRow("CP932 value") << QByteArray("[name]\r\nk=\x83\x41\x83\x5C\r\n") << "name" << "k" << u8("アソ");
+        QTest::newRow("key ends at the first =") << QByteArray("[s]\r\na=b=c\r\n") << "s" << "a" << "b=c";
+        QTest::newRow("a key holding = is never found") << QByteArray("[s]\r\na=b=c\r\n") << "s" << "a=b" << "-";
+        QTest::newRow("blanks and tabs do not count")
+            << QByteArray("[ MainForm\t]\r\n \tTop \t= \t5 \t\r\n") << "MainForm" << "Top" << "5";
+        QTest::newRow("asked with blanks") << QByteArray("[s]\r\nTop=5\r\n") << " s " << "\tTop " << "5";
+        QTest::newRow("inner blanks stay") << QByteArray("[s]\r\nk= a  b \r\n") << "s" << "k" << "a  b";
+        QTest::newRow("empty value is no default") << QByteArray("[s]\r\nTop=\r\n") << "s" << "Top" << "";
+        QTest::newRow("line without =") << QByteArray("[s]\r\nTop\r\n") << "s" << "Top" << "-";
+        QTest::newRow("missing section") << QByteArray("[t]\r\nTop=1\r\n") << "s" << "Top" << "-";
+        QTest::newRow("key of another section")
+            << QByteArray("[t]\r\nTop=1\r\n[s]\r\nLeft=2\r\n") << "s" << "Top" << "-";
+        QTest::newRow("first of two keys") << QByteArray("[s]\r\nk=1\r\nK=2\r\n") << "s" << "k" << "1";
+        QTest::newRow("only the first of two sections")
+            << QByteArray("[s]\r\na=1\r\n[t]\r\n[s]\r\nb=2\r\n") << "s" << "b" << "-";
+        QTest::newRow("LF line ends, no final line end") << QByteArray("[s]\nk=v") << "s" << "k" << "v";
+        QTest::newRow("comment-looking lines are no section")
+            << QByteArray("; [s]\r\nk=1\r\n[s]\r\nk=2\r\n") << "s" << "k" << "2";
+        QTest::newRow("empty file") << QByteArray() << "s" << "k" << "-";
+    }
+    void read()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        writeBytes(file);
+        QCOMPARE(TIniFile(path()).ReadString(section, key, QStringLiteral("-")), expected);
+    }
+
+    void readMissingFileGivesDefaultAndCreatesNothing()
+    {
+        QCOMPARE(TIniFile(path()).ReadString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("dflt")),
+                 QStringLiteral("dflt"));
+        QVERIFY(!QFile::exists(path()));
+    }
+
+    // Values are read up to 2047 bytes of the file, never half a character.
+    void readLongValue_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("2047 bytes whole") << QByteArray(2047, 'x') << QByteArray(2047, 'x');
+        QTest::newRow("2050 bytes cut") << QByteArray(2050, 'x') << QByteArray(2047, 'x');
+        QTest::newRow("character across the limit")
+            << QByteArray(2046, 'x') + "\x83\x41" << QByteArray(2046, 'x');
+        QTest::newRow("character ending at the limit")
+            << QByteArray(2045, 'x') + "\x83\x41\x83\x41" << QByteArray(2045, 'x') + "\x83\x41";
+    }
+    void readLongValue()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, expected);
+        writeBytes("[s]\r\nk=" + value + "\r\n");
+        const QString read = TIniFile(path()).ReadString(QStringLiteral("s"), QStringLiteral("k"), QString());
+        QCOMPARE(read, QString::fromUtf8(QByteArray(expected).replace("\x83\x41", "\xE3\x82\xA2")));
+    }
+
+    void write_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // "<missing>": no file
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+
+        QTest::newRow("creates the file") << QByteArray("<missing>") << "MainForm" << "Top" << "5"
+                                          << QByteArray("[MainForm]\r\nTop=5\r\n");
+        QTest::newRow("replaces where it stands, every other line kept")
+            << QByteArray("; mine\r\n[MainForm]\r\n  odd line \t\r\nTop = 1\r\nLeft=2\r\n\r\n[x]\r\nTop=9")
+            << "MainForm" << "Top" << "5"
+            << QByteArray("; mine\r\n[MainForm]\r\n  odd line \t\r\nTop=5\r\nLeft=2\r\n\r\n[x]\r\nTop=9");
+        QTest::newRow("keeps the stored spelling of the key")
+            << QByteArray("[mainform]\r\ntop=1\r\n") << "MainForm" << "Top" << "2"
+            << QByteArray("[mainform]\r\ntop=2\r\n");
+        QTest::newRow("adds at the end of its section")
+            << QByteArray("[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n") << "A" << "z" << "3"
+            << QByteArray("[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n");
+        QTest::newRow("adds a section after an unterminated line")
+            << QByteArray("[A]\r\nx=1") << "B" << "y" << "2" << QByteArray("[A]\r\nx=1\r\n[B]\r\ny=2\r\n");
+        QTest::newRow("follows the file's LF line ends")
+            << QByteArray("[A]\nx=1\n") << "A" << "y" << "2" << QByteArray("[A]\nx=1\ny=2\n");
+        QTest::newRow("CP932 bytes with backslash trail bytes")
+            << QByteArray("<missing>") << "name" << u8("ソ表") << u8("ア")
+            << QByteArray("[name]\r\n\x83\x5C\x95\x5C=\x83\x41\r\n");
+        QTest::newRow("ヂ is a new key beside ア")
+            << QByteArray("[name]\r\n\x83\x41=1\r\n") << "name" << u8("ヂ") << "2"
+            << QByteArray("[name]\r\n\x83\x41=1\r\n\x83\x61=2\r\n");
+        QTest::newRow("full-width key replaced regardless of case")
+            << QByteArray("[name]\r\n\x82\x60=1\r\n") << "name" << u8("ａ") << "2"
+            << QByteArray("[name]\r\n\x82\x60=2\r\n");
+        QTest::newRow("blanks trimmed, as they would be read")
+            << QByteArray("<missing>") << " s " << " k\t" << "  v w " << QByteArray("[s]\r\nk=v w\r\n");
+        QTest::newRow("empty value") << QByteArray("[s]\r\nk=1\r\n") << "s" << "k" << ""
+                                     << QByteArray("[s]\r\nk=\r\n");
+        QTest::newRow("unreadable bytes elsewhere survive")
+            << QByteArray("[s]\r\n\xFF\x80junk\r\nk=1\r\n") << "s" << "k" << "2"
+            << QByteArray("[s]\r\n\xFF\x80junk\r\nk=2\r\n");
+    }
+    void write()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        if (before != "<missing>")
+            writeBytes(before);
+        TIniFile ini(path());
+        ini.WriteString(section, key, value);
+        QCOMPARE(readBytes(), after);
+        QCOMPARE(ini.ReadString(section, key, QStringLiteral("-")), value.trimmed());
+        // Nothing but the file itself is left in the folder.
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("test.ini")});
+    }
+
+    // Text that would add lines of its own, or that CP932 cannot hold, is
+    // refused and the file stays as it was.
+    void writeRefused_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("LF in a value") << "s" << "k" << "a\nb=c";
+        QTest::newRow("CR LF in a value") << "s" << "k" << "a\r\n[t]";
+        QTest::newRow("CR in a key") << "s" << "k\rx" << "1";
+        QTest::newRow("LF in a section") << "s\n" << "k" << "1";
+        QTest::newRow("Korean value") << "s" << "k" << u8("매출");
+        QTest::newRow("simplified Chinese key") << "s" << u8("销售") << "1";
+        QTest::newRow("emoji") << "s" << "k" << u8("\U0001F600");
+    }
+    void writeRefused()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const QByteArray before("[s]\r\nk=old\r\n");
+        for (bool exists : {true, false}) {
+            if (exists)
+                writeBytes(before);
+            else
+                QFile::remove(path());
+            try {
+                TIniFile(path()).WriteString(section, key, value);
+                QFAIL("written");
+            } catch (const Exception &error) {
+                QCOMPARE(error.Message(), cannotWrite());
+            }
+            QCOMPARE(readBytes(), exists ? before : QByteArray("<missing>"));
+        }
+    }
+
+    void readOnlyFileKeepsItsContent()
+    {
+        if (privileged())
+            QSKIP("needs an unprivileged user");
+        const QByteArray before("[s]\r\nk=old\r\n");
+        writeBytes(before);
+        QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        try {
+            TIniFile(path()).WriteString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("new"));
+            QFAIL("written");
+        } catch (const Exception &error) {
+            QCOMPARE(error.Message(), cannotWrite());
+        }
+        QCOMPARE(readBytes(), before);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("test.ini")});
+    }
+
+    void readOnlyFolderWritesInPlace()
+    {
+        if (privileged())
+            QSKIP("needs an unprivileged user");
+        writeBytes("[s]\r\nk=old\r\nother=1\r\n");
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+        TIniFile(path()).WriteString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("new"));
+        QCOMPARE(readBytes(), QByteArray("[s]\r\nk=new\r\nother=1\r\n"));
+    }
+
+    void readOnlyFolderWithoutTheFile()
+    {
+        if (privileged())
+            QSKIP("needs an unprivileged user");
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+        try {
+            TIniFile(path()).WriteString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("new"));
+            QFAIL("written");
+        } catch (const Exception &error) {
+            QCOMPARE(error.Message(), cannotWrite());
+        }
+        QVERIFY(!QFile::exists(path()));
+    }
+
+    // The file renamed over the old one keeps the old one's permissions.
+    void replacedFileKeepsItsPermissions()
+    {
+        writeBytes("[s]\r\nk=1\r\n");
+        const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        QVERIFY(QFile::setPermissions(path(), mode));
+        TIniFile(path()).WriteString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("2"));
+        QCOMPARE(QFile::permissions(path()) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), mode);
+    }
+};
+
+QTEST_GUILESS_MAIN(TIniFileTest)
+#include "tst_tinifile.moc"
