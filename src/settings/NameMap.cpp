@@ -1,0 +1,67 @@
+// The display names of "Name.txt" and the name map "Temp_Table.dat": which
+// engine name each text shown in the tree stands for.
+#include "settings/IniAccess.h"
+#include "settings/IniFile.h"
+
+#include <QHash>
+
+namespace {
+
+const QString kMapSection = QStringLiteral("name");
+
+// Names the map file cannot hold (characters CP932 lacks, line breaks): kept
+// here for the run, since their substitute bytes would make different names
+// resolve to one another. Keys match as the file's keys do: trimmed of blanks
+// and tabs, regardless of letter case.
+QHash<QString, QString> &heldNames()
+{
+    static QHash<QString, QString> names;
+    return names;
+}
+
+QString heldKey(const QString &shownName)
+{
+    qsizetype begin = 0;
+    qsizetype end = shownName.size();
+    while (begin < end && (shownName[begin] == u' ' || shownName[begin] == u'\t'))
+        ++begin;
+    while (end > begin && (shownName[end - 1] == u' ' || shownName[end - 1] == u'\t'))
+        --end;
+    return shownName.mid(begin, end - begin).toCaseFolded();
+}
+
+} // namespace
+
+QString ReadDisplayName(const QString &section, const QString &engineName)
+{
+    IniAccess ini(QStringLiteral("Name.txt"));
+    return ini->ReadString(section, engineName, QString());
+}
+
+QString ReadMappedName(const QString &shownName)
+{
+    const auto held = heldNames().constFind(heldKey(shownName));
+    if (held != heldNames().cend())
+        return held.value();
+    IniAccess ini(QStringLiteral("Temp_Table.dat"));
+    return ini->ReadString(kMapSection, shownName, QString());
+}
+
+void WriteMappedName(const QString &shownName, const QString &engineName)
+{
+    if (!TIniFile::CanHold(shownName) || !TIniFile::CanHold(engineName)) {
+        heldNames().insert(heldKey(shownName), engineName);
+        return;
+    }
+    {
+        IniAccess ini(QStringLiteral("Temp_Table.dat"));
+        ini->WriteString(kMapSection, shownName, engineName);
+    }
+    // The later recording decides, wherever the earlier one was kept.
+    heldNames().remove(heldKey(shownName));
+}
+
+void ClearMappedNames()
+{
+    heldNames().clear();
+}

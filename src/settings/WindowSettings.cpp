@@ -1,0 +1,147 @@
+// Carrying the window's place, size, font and toolbars between the settings
+// file and the main window.
+#include "app/TMainForm.h"
+#include "app/ToolBar.h"
+#include "platform/Conversions.h"
+#include "platform/Cp932.h"
+#include "platform/Screen.h"
+#include "settings/IniFile.h"
+#include "settings/OuterFrame.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QSignalBlocker>
+#include <QSplitter>
+
+namespace {
+
+constexpr qsizetype kMaxFontNameBytes = 31;
+
+bool isTrue(const QString &text)
+{
+    return text == QLatin1String("True");
+}
+
+QString trueFalse(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// The first `limit` bytes of the name in CP932, never half a character.
+QString cutToBytes(const QString &name, qsizetype limit)
+{
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < name.size()) {
+        const qsizetype length = (name[i].isHighSurrogate() && i + 1 < name.size()) ? 2 : 1;
+        const auto encoded = Cp932::encode(name.mid(i, length));
+        const qsizetype size = encoded ? encoded->size() : 1;
+        if (bytes + size > limit)
+            break;
+        bytes += size;
+        i += length;
+    }
+    return name.left(i);
+}
+
+void setPanelWidth(QFrame *panel, int width)
+{
+    auto *splitter = qobject_cast<QSplitter *>(panel->parentWidget());
+    if (!splitter) {
+        panel->resize(width, panel->height());
+        return;
+    }
+    // The neighbour gets what is left, and later whatever the window gains or loses.
+    QList<int> sizes = splitter->sizes();
+    int total = 0;
+    for (int size : sizes)
+        total += size;
+    const int index = splitter->indexOf(panel);
+    for (int i = 0; i < sizes.size(); ++i)
+        sizes[i] = i == index ? width : 0;
+    if (sizes.size() > 1)
+        sizes[index == 0 ? 1 : 0] = qMax(0, total - width);
+    splitter->setSizes(sizes);
+}
+
+} // namespace
+
+void LoadWindowSettings(const QString &section, TMainForm *form, QFrame *panel, QComboBox *fontNameBox,
+                        QComboBox *fontSizeBox, ToolBar *standardBar, ToolBar *fontBar)
+{
+    // Each step reads its key when it runs: a key that fails stops the load
+    // with the earlier steps applied.
+    OuterFrame &frame = OuterFrame::of(form);
+    QRect outer = frame.geometry();
+    outer.moveTop(ReadTop(section));
+    frame.setGeometry(outer);
+    outer.moveLeft(ReadLeft(section));
+    frame.setGeometry(outer);
+    outer.setHeight(ReadHeight(section));
+    frame.setGeometry(outer);
+    outer.setWidth(ReadWidth(section));
+    frame.setGeometry(outer);
+    setPanelWidth(panel, ReadPanelWidth(section));
+
+    {
+        // Text the program sets is no change by the user.
+        const QSignalBlocker nameBlocker(fontNameBox);
+        fontNameBox->clear();
+        fontNameBox->addItems(ScreenFonts());
+        fontNameBox->setEditText(ReadFontName(section));
+    }
+    {
+        const QSignalBlocker sizeBlocker(fontSizeBox);
+        fontSizeBox->setEditText(IntToStr(ReadFontSize(section)));
+    }
+
+    TFont font = form->Font();
+    const QString name = ReadFontName(section);
+    if (!name.isEmpty()) {
+        font.Name = cutToBytes(name, kMaxFontNameBytes);
+        form->setFont(font);
+    }
+    font.Size = ReadFontSize(section);
+    form->setFont(font);
+    font.Color = ReadFontColor(section);
+    form->setFont(font);
+    // Each style key replaces the whole style: the last one that is "True" wins.
+    font.Style = 0;
+    if (isTrue(ReadFontBold(section)))
+        font.Style = fsBold;
+    if (isTrue(ReadFontItalic(section)))
+        font.Style = fsItalic;
+    if (isTrue(ReadFontUnderline(section)))
+        font.Style = fsUnderline;
+    if (isTrue(ReadFontStrikeOut(section)))
+        font.Style = fsStrikeOut;
+    form->setFont(font);
+
+    standardBar->setVisible(isTrue(ReadDefToolBar(section)));
+    fontBar->setVisible(isTrue(ReadFontToolBar(section)));
+}
+
+void SaveWindowSettings(const QString &section, TMainForm *form, QFrame *panel, ToolBar *standardBar,
+                        ToolBar *fontBar)
+{
+    const QRect outer = OuterFrame::geometry(form);
+    WriteTop(section, qMax(0, outer.top()));
+    WriteLeft(section, qMax(0, outer.left()));
+    // A window as large as the screen is stored a little smaller, so that it
+    // comes back inside the screen with its frame.
+    const QSize screen = ScreenSize();
+    WriteHeight(section, outer.height() < screen.height() ? outer.height() : outer.height() - 10);
+    WriteWidth(section, outer.width() < screen.width() ? outer.width() : outer.width() - 10);
+    WritePanelWidth(section, panel->width());
+
+    const TFont &font = form->Font();
+    WriteFontName(section, font.Name);
+    WriteFontSize(section, IntToStr(font.Size));
+    WriteFontColor(section, ColorToString(font.Color));
+    WriteFontBold(section, trueFalse(font.Style == fsBold));
+    WriteFontItalic(section, trueFalse(font.Style == fsItalic));
+    WriteFontUnderline(section, trueFalse(font.Style == fsUnderline));
+    WriteFontStrikeOut(section, trueFalse(font.Style == fsStrikeOut));
+    WriteDefToolBar(section, trueFalse(!standardBar->isHidden()));
+    WriteFontToolBar(section, trueFalse(!fontBar->isHidden()));
+}
