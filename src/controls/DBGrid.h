@@ -1,22 +1,101 @@
 #pragma once
 
+#include <QPointer>
 #include <QTableView>
 
+#include "data/Table.h"
+
+class DataLink;
 class DataSource;
 class Field;
+class GridDelegate;
+class GridModel;
+class GridScrollBar;
+class IndicatorHeader;
+class QLineEdit;
 
-// Data-aware grid over a DataSource's table: one column per field, editing in
-// place, indicator column. (Placeholder until the grid lands.)
+// Data-aware grid over a DataSource's table: one column per field titled with
+// its DisplayLabel, an indicator column, in-place editing with the editor
+// always open on the current cell while the grid has the focus.
+//
+// The view never owns a row: its model is the table's row window, sized to
+// the rows that fit, and the table's cursor is the grid's current row. Every
+// move the user makes (keys, mouse, wheel, scroll bar) is carried out on the
+// table; the grid then shows wherever the table stands, whatever moved it.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
     explicit DBGrid(QWidget *parent = nullptr);
+    ~DBGrid() override;
 
-    DataSource *dataSource() const { return m_dataSource; }
+    DataSource *dataSource() const;
     void setDataSource(DataSource *source);
     // The field of the column holding the current cell; nullptr when none.
     Field *SelectedField() const;
+    // Field index of the current column.
+    int SelectedIndex() const { return m_column; }
+    void setSelectedIndex(int column);
+    // Rows that fit in the grid: the size of the window it asks the table for.
+    int VisibleRowCount() const;
+    // Writes the cell editor's typed text into its field; a refusal propagates.
+    void UpdateData();
+
+    GridModel *gridModel() const { return m_model; }
+    // The open cell editor, if any.
+    QLineEdit *cellEditor() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyboardSearch(const QString &) override {}
 
 private:
-    DataSource *m_dataSource = nullptr;
+    Table *activeTable() const;
+    bool hasFocusWithin() const;
+    void syncFromTable();
+    bool applyBufferCount(Table *table);
+    void showScrollPosition(Table *table);
+    void setCurrentCell(int row, int column);
+    void ensureEditor();
+    void closeCellEditor();
+    void reloadEditor();
+    void onTextEdited();
+    void onFocusChanged(QWidget *old, QWidget *now);
+    void applyFontMetrics();
+    void applyHeaderPalette();
+    void resetColumnWidths();
+
+    // Key handling shared by the grid and its cell editor; true when consumed.
+    bool handleKey(QKeyEvent *event, bool fromEditor);
+    void moveRows(int distance);
+    void nextRow();
+    void priorRow();
+    void tabTo(bool forward);
+    void moveToColumn(int column);
+    void goToRow(int row);
+    void escape();
+    void insertRow();
+    void deleteRow();
+    int visualNeighbour(int column, int step) const;
+    bool insertUntouched() const;
+
+    GridModel *m_model;
+    GridDelegate *m_delegate;
+    IndicatorHeader *m_indicator;
+    GridScrollBar *m_scrollBar;
+    DataLink *m_link;
+    QPointer<QLineEdit> m_editor;
+    int m_column = 0;
+    QPointer<Table> m_sizedTable;
+    int m_requestedRows = 0;
+    bool m_keepEditorText = false;
+    bool m_suppressEditor = false;
+    bool m_leaving = false;
 };

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+#include "data/DataSource.h"
+class Field;
+class Table;
+
+// The rows a grid shows: the table's row window, never a copy of the table.
+// Model row r is row r of the window; the window follows the table's cursor,
+// so the model re-reads itself on every signal of the table. An open table
+// without rows still shows one blank row, where typing starts the first row.
+//
+// No exception leaves a call that Qt makes: a failure is handed to
+// Application::deferException (shown once) and the cell shows nothing.
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Indicator { NoIndicator, CurrentRow, EditRow, InsertRow };
+    // Vertical header role giving the Indicator of a row.
+    static constexpr int IndicatorRole = Qt::UserRole + 1;
+
+    explicit GridModel(QObject *parent = nullptr);
+
+    void setDataSource(DataSource *source);
+    // Re-reads the window after a change the table does not signal (its size).
+    void reread();
+    DataSource *dataSource() const { return m_source; }
+    // The table while it is open, else nullptr.
+    Table *activeTable() const;
+    Field *field(int column) const;
+    // Model row of the table's current row; -1 while closed.
+    int currentRow() const;
+
+    // The text a cell editor starts from.
+    QString cellText(int row, int column) const;
+    // Puts the table into edit state on that row (moving there first) and
+    // writes the text; errors propagate to the calling event handler.
+    void writeCell(int row, int column, const QString &text);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+Q_SIGNALS:
+    // Emitted after every re-read; the current row may have moved.
+    void windowChanged();
+
+private:
+    void reload();
+    int tableRows() const;
+    int tableColumns() const;
+    QString valueText(int row, int column) const;
+
+    QPointer<DataSource> m_source;
+    int m_rows = 0;
+    int m_columns = 0;
+};
