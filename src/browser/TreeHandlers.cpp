@@ -42,7 +42,7 @@ void TMainForm::BuildAliasTree()
             WriteMappedName(shown, alias);
             TreeNodes::setImages(TreeNodes::lastNode(TreeView1), *ImageList1, 1, 2);
         }
-        TreeView1->expandAll();
+        TreeNodes::fullExpand(TreeView1);
     } catch (const Exception &error) {
         MessageDlg(error.Message(), mtError, {mbOK}, 0);
     }

@@ -89,6 +89,13 @@ QTreeWidgetItem *nodeAtAbsoluteIndex(QTreeWidget *tree, int index)
     return *it;
 }
 
+void fullExpand(QTreeWidget *tree)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->childCount() > 0 || !(*it)->parent())
+            (*it)->setExpanded(true);
+}
+
 QTreeWidgetItem *lastNode(QTreeWidget *tree)
 {
     if (tree->topLevelItemCount() == 0)

@@ -30,6 +30,9 @@ int level(const QTreeWidgetItem *node);
 // first top-level node being 0; expansion does not matter.
 int absoluteIndex(const QTreeWidgetItem *node);
 QTreeWidgetItem *nodeAtAbsoluteIndex(QTreeWidget *tree, int index);
+// Expands every node that has children. Nodes without children stay collapsed
+// (the top level excepted), so children added later wait for the user's expand.
+void fullExpand(QTreeWidget *tree);
 // The node that comes last in pre-order; nullptr for an empty tree.
 QTreeWidgetItem *lastNode(QTreeWidget *tree);
 

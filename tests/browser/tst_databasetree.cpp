@@ -1,0 +1,342 @@
+#include "TableScenario.h"
+
+#include "browser/TreeNodes.h"
+#include "controls/DBGrid.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
+#include <unistd.h>
+
+// The tree of aliases and tables over real SQLite aliases: how it is built and
+// recorded, how aliases are listed, and how clicks and selection changes
+// activate nodes.
+class DatabaseTreeTest : public QObject {
+    Q_OBJECT
+
+    // Lines of the name map, decoded from CP932, without blank lines.
+    static QStringList mapLines(const TableScenario &s)
+    {
+        QStringList lines;
+        for (const QString &line : Cp932::decode(s.readFile(QStringLiteral("Temp_Table.dat"))).split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty())
+                lines << QString(line).remove(QLatin1Char('\r'));
+        return lines;
+    }
+    static void addTable(ScenarioDatabase *db, const QString &name)
+    {
+        QCOMPARE(db->exec(QStringLiteral("CREATE TABLE \"%1\" (id INTEGER PRIMARY KEY, v TEXT)").arg(name)), QString());
+        QCOMPARE(db->exec(QStringLiteral("INSERT INTO \"%1\" VALUES (1, 'a'), (2, 'b')").arg(name)), QString());
+    }
+
+private Q_SLOTS:
+    void buildsAndRecordsTheTree()
+    {
+        TableScenario s;
+        QString sales, staff;
+        ScenarioDatabase *salesDb = s.addAlias(Backend::Sqlite, u8("売上"), &sales);
+        ScenarioDatabase *staffDb = s.addAlias(Backend::Sqlite, u8("人事"), &staff);
+        QVERIFY(salesDb->error().isEmpty() && staffDb->error().isEmpty());
+        addTable(salesDb, u8("顧客"));
+        addTable(salesDb, u8("商品"));
+        // Display names: for an alias, for a table (key in another letter case),
+        // and an empty one that leaves the engine name.
+        s.writeFile(QStringLiteral("Name.txt"),
+                    TableScenario::cp932(QStringLiteral("[name]\r\n%1=人事部\r\n顧客=お客様\r\n商品=\r\n").arg(staff)));
+        s.start();
+        QVERIFY(s.boxes.boxes.isEmpty());
+
+        QTreeWidget *tree = s.form->TreeView1;
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QTreeWidgetItem *root = s.root();
+        QCOMPARE(root->text(0), u8("データベース"));
+        QCOMPARE(TreeNodes::imageIndex(root), 0);
+        QCOMPARE(TreeNodes::selectedIndex(root), 0);
+        QVERIFY(root->isExpanded());
+        QCOMPARE(TableScenario::childTexts(root), (QStringList{sales, u8("人事部")}));
+        for (int i = 0; i < root->childCount(); ++i) {
+            QTreeWidgetItem *alias = root->child(i);
+            QCOMPARE(TreeNodes::imageIndex(alias), 1);
+            QCOMPARE(TreeNodes::selectedIndex(alias), 2);
+            QCOMPARE(alias->childCount(), 0);
+            QVERIFY(alias->flags() & Qt::ItemIsEditable);
+        }
+        // Every node recorded, in the order it was added, in CP932.
+        QCOMPARE(mapLines(s), (QStringList{u8("[name]"), sales + u8("=") + sales, u8("人事部=") + staff}));
+
+        s.click(s.node(sales));
+        QTreeWidgetItem *aliasNode = s.node(sales);
+        QCOMPARE(TableScenario::childTexts(aliasNode), (QStringList{u8("商品"), u8("お客様")}));
+        QVERIFY(!aliasNode->isExpanded()); // listing does not expand
+        for (int i = 0; i < aliasNode->childCount(); ++i) {
+            QCOMPARE(TreeNodes::imageIndex(aliasNode->child(i)), 3);
+            QCOMPARE(TreeNodes::selectedIndex(aliasNode->child(i)), 4);
+        }
+        QCOMPARE(mapLines(s), (QStringList{u8("[name]"), sales + u8("=") + sales, u8("人事部=") + staff,
+                                           u8("商品=商品"), u8("お客様=顧客")}));
+        QVERIFY(s.boxes.boxes.isEmpty());
+
+        // The name map goes with the window.
+        s.form->close();
+        QVERIFY(!s.form->isVisible());
+        QVERIFY(!QFile::exists(QDir(s.folder).filePath(QStringLiteral("Temp_Table.dat"))));
+    }
+
+    void engineWithoutAliasesGivesTheRootAlone()
+    {
+        TableScenario s;
+        s.start();
+        QCOMPARE(s.form->TreeView1->topLevelItemCount(), 1);
+        QCOMPARE(s.root()->childCount(), 0);
+        QVERIFY(s.root()->isExpanded());
+        QVERIFY(s.boxes.boxes.isEmpty());
+    }
+
+    void buildFailuresShowTheirErrorBox_data()
+    {
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<int>("aliasesShown");
+        // The alias list cannot be read: no root at all.
+        QTest::newRow("alias list unreadable") << "aliases" << -1;
+        // Recording refused: the first alias stays, with picture 0, unexpanded.
+        QTest::newRow("name map unwritable") << "map" << 1;
+    }
+    void buildFailuresShowTheirErrorBox()
+    {
+        QFETCH(QString, broken);
+        QFETCH(int, aliasesShown);
+        TableScenario s;
+        QString alias;
+        s.addAlias(Backend::Sqlite, u8("甲"), &alias);
+        s.addAlias(Backend::Sqlite, u8("乙"), &alias);
+        if (broken == QLatin1String("map"))
+            QVERIFY(QDir(s.folder).mkdir(QStringLiteral("Temp_Table.dat")));
+        s.start();
+        if (broken == QLatin1String("aliases")) {
+            // A folder where the alias file should be: the engine cannot read it.
+            s.form.reset();
+            s.boxes.boxes.clear();
+            QFile::remove(s.temp.filePath(QStringLiteral("aliases.ini")));
+            QVERIFY(QDir(s.temp.path()).mkdir(QStringLiteral("aliases.ini")));
+            s.form = std::make_unique<TMainForm>();
+        }
+        QCOMPARE(s.boxes.boxes.size(), 1);
+        const auto &box = s.boxes.boxes.first();
+        QCOMPARE(box.caption, u8("エラー"));
+        QCOMPARE(box.icon, ModalSeam::Icon::Error);
+        QCOMPARE(box.buttons, QStringList{u8("OK")});
+        QVERIFY(!box.text.isEmpty());
+        if (aliasesShown < 0) {
+            QCOMPARE(s.form->TreeView1->topLevelItemCount(), 0);
+            return;
+        }
+        QVERIFY2(box.text.contains(QStringLiteral("Temp_Table.dat")), qPrintable(box.text));
+        QCOMPARE(s.root()->childCount(), aliasesShown);
+        QCOMPARE(TreeNodes::imageIndex(s.root()->child(0)), 0);
+        QVERIFY(!s.root()->isExpanded());
+    }
+
+    void listingRecordingFailureKeepsTheTablesAdded()
+    {
+        if (geteuid() == 0)
+            QSKIP("root writes read-only files; run as an unprivileged user to check this");
+        TableScenario s;
+        QString alias;
+        ScenarioDatabase *db = s.addAlias(Backend::Sqlite, u8("丙"), &alias);
+        addTable(db, QStringLiteral("t1"));
+        addTable(db, QStringLiteral("t2"));
+        s.start();
+        QFile map(QDir(s.folder).filePath(QStringLiteral("Temp_Table.dat")));
+        QVERIFY(map.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadUser));
+        QFile::Permissions folderMode = QFileInfo(s.folder).permissions();
+        QVERIFY(QFile::setPermissions(s.folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        s.select(s.node(alias));
+        QFile::setPermissions(s.folder, folderMode);
+        QCOMPARE(s.boxes.boxes.size(), 1);
+        QCOMPARE(s.boxes.boxes.first().caption, u8("エラー"));
+        QTreeWidgetItem *aliasNode = s.node(alias);
+        QCOMPARE(aliasNode->childCount(), 1);
+        QCOMPARE(TreeNodes::imageIndex(aliasNode->child(0)), 0);
+        // Listed from now on: another activation asks nothing.
+        s.select(s.root());
+        s.select(aliasNode);
+        QCOMPARE(s.boxes.boxes.size(), 1);
+        QCOMPARE(aliasNode->childCount(), 1);
+    }
+
+    void aliasWithoutTablesIsAskedAgain()
+    {
+        TableScenario s;
+        QString alias;
+        ScenarioDatabase *db = s.addAlias(Backend::Sqlite, u8("空"), &alias);
+        s.start();
+        QTreeWidgetItem *aliasNode = s.node(alias);
+        s.click(aliasNode);
+        QCOMPARE(aliasNode->childCount(), 0);
+        addTable(db, u8("新表"));
+        s.select(s.root());
+        s.select(aliasNode);
+        QCOMPARE(TableScenario::childTexts(aliasNode), QStringList{u8("新表")});
+        // Listed once per run: a later table does not appear.
+        addTable(db, u8("後表"));
+        s.select(s.root());
+        s.click(aliasNode);
+        QCOMPARE(TableScenario::childTexts(aliasNode), QStringList{u8("新表")});
+        QVERIFY(s.boxes.boxes.isEmpty());
+    }
+
+    void aliasesSharingADisplayNameResolveToTheLast()
+    {
+        TableScenario s;
+        QString first, second;
+        addTable(s.addAlias(Backend::Sqlite, QStringLiteral("first"), &first), u8("甲表"));
+        addTable(s.addAlias(Backend::Sqlite, QStringLiteral("second"), &second), u8("乙表"));
+        s.writeFile(QStringLiteral("Name.txt"),
+                    TableScenario::cp932(QStringLiteral("[name]\r\n%1=共有\r\n%2=共有\r\n").arg(first, second)));
+        s.start();
+        QCOMPARE(TableScenario::childTexts(s.root()), (QStringList{u8("共有"), u8("共有")}));
+        QVERIFY(mapLines(s).contains(u8("共有=") + second));
+        QCOMPARE(mapLines(s).size(), 2); // one line for the shared text
+        s.click(s.root()->child(0));
+        QCOMPARE(TableScenario::childTexts(s.root()->child(0)), QStringList{u8("乙表")});
+        s.click(s.root()->child(0)->child(0));
+        QCOMPARE(s.form->Table1->DatabaseName(), second);
+        QCOMPARE(s.form->Name_Panel->text(), u8("エリアス名：") + second + u8("  テーブル名：乙表"));
+    }
+
+    void aliasThatFailsToListStaysUnlisted_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing folder") << "folder";
+        QTest::newRow("edited node text") << "edited";
+    }
+    void aliasThatFailsToListStaysUnlisted()
+    {
+        QFETCH(QString, kind);
+        TableScenario s;
+        const QString alias = TableScenario::uniqueAlias(QStringLiteral("broken"));
+        s.addAliasText(QStringLiteral("[%1]\nDriver=SQLITE\nDatabase=%2\n")
+                           .arg(alias, s.temp.filePath(QStringLiteral("no/such/folder/x.db"))));
+        s.start();
+        QTreeWidgetItem *aliasNode = s.node(alias);
+        if (kind == QLatin1String("edited"))
+            aliasNode->setText(0, u8("改名した"));
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            s.select(attempt == 1 ? aliasNode : s.root());
+            s.select(aliasNode);
+            QCOMPARE(s.boxes.boxes.size(), attempt);
+            QCOMPARE(s.boxes.boxes.last().caption, u8("エラー"));
+            QVERIFY(!s.boxes.boxes.last().text.isEmpty());
+            QCOMPARE(aliasNode->childCount(), 0);
+        }
+    }
+
+    void activationsByClickAndByKeyboard()
+    {
+        TableScenario s;
+        QString alias;
+        ScenarioDatabase *db = s.addAlias(Backend::Sqlite, u8("売上"), &alias);
+        addTable(db, QStringLiteral("alpha"));
+        addTable(db, QStringLiteral("beta"));
+        s.start();
+        s.click(s.node(alias));
+        QCOMPARE(s.node(alias)->childCount(), 2); // the second run found the children
+        QTreeWidgetItem *alpha = s.node(QStringLiteral("alpha"), s.node(alias));
+        QTreeWidgetItem *beta = s.node(QStringLiteral("beta"), s.node(alias));
+
+        // A click that moves the selection runs twice: opened, closed, opened.
+        s.opens = 0;
+        s.click(alpha);
+        QCOMPARE(s.opens, 2);
+        QVERIFY(s.form->Table1->Active());
+        // A click on the selected node runs once.
+        s.click(alpha);
+        QCOMPARE(s.opens, 3);
+        // The keyboard's move runs once.
+        QTest::keyClick(s.form->TreeView1, Qt::Key_Down);
+        QCOMPARE(s.form->TreeView1->currentItem(), beta);
+        QCOMPARE(s.opens, 4);
+        QCOMPARE(s.form->Table1->TableName(), QStringLiteral("beta"));
+        QVERIFY(s.boxes.boxes.isEmpty());
+    }
+
+    // The question shown by the change run takes the mouse release with it; the
+    // click's run must follow all the same.
+    void clickRunFollowsAModalBoxThatTookTheRelease()
+    {
+        TableScenario s;
+        QString alias;
+        ScenarioDatabase *db = s.addAlias(Backend::Sqlite, u8("売上"), &alias);
+        addTable(db, QStringLiteral("alpha"));
+        addTable(db, QStringLiteral("beta"));
+        s.start();
+        s.click(s.node(alias));
+        QTreeWidgetItem *aliasNode = s.node(alias);
+        s.click(s.node(QStringLiteral("alpha"), aliasNode));
+        s.postEdit(QStringLiteral("v"), QStringLiteral("changed"));
+
+        // A real modal dialog answers "No" after a moment; only the press reaches the tree.
+        int questions = 0;
+        ModalSeam::setMessageBoxHandler([&questions](const ModalSeam::MessageBoxRequest &request) {
+            ++questions;
+            QDialog dialog;
+            QTimer::singleShot(50, &dialog, &QDialog::accept);
+            dialog.exec();
+            return int(request.buttons.indexOf(u8("いいえ(&N)")));
+        });
+        QTreeWidgetItem *beta = s.node(QStringLiteral("beta"), aliasNode);
+        s.opens = 0;
+        QTest::mousePress(s.form->TreeView1->viewport(), Qt::LeftButton, {},
+                          s.form->TreeView1->visualItemRect(beta).center());
+        QTRY_COMPARE(s.opens, 2);
+        QCOMPARE(questions, 1);
+        QCOMPARE(s.form->Table1->TableName(), QStringLiteral("beta"));
+        QCOMPARE(db->column(QStringLiteral("SELECT v FROM alpha ORDER BY id")), (QStringList{"a", "b"}));
+        // The release that arrives late (the box had none to take) runs nothing more.
+        QTest::mouseRelease(s.form->TreeView1->viewport(), Qt::LeftButton, {},
+                            s.form->TreeView1->visualItemRect(beta).center());
+        QCoreApplication::processEvents();
+        QCOMPARE(s.opens, 2);
+        ModalSeam::setMessageBoxHandler({});
+    }
+
+    void nodesThatOpenNothingStillCloseTheTable_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("root") << "root";
+        QTest::newRow("no selection") << "none";
+        QTest::newRow("listed alias") << "alias";
+    }
+    void nodesThatOpenNothingStillCloseTheTable()
+    {
+        QFETCH(QString, target);
+        TableScenario s;
+        QString alias;
+        ScenarioDatabase *db = s.addAlias(Backend::Sqlite, u8("売上"), &alias);
+        addTable(db, QStringLiteral("alpha"));
+        s.start();
+        s.click(s.node(alias));
+        QTreeWidgetItem *aliasNode = s.node(alias);
+        s.click(s.node(QStringLiteral("alpha"), aliasNode));
+        s.postEdit(QStringLiteral("v"), QStringLiteral("kept"));
+        s.boxes.answer(u8("はい(&Y)"));
+        s.opens = 0;
+        if (target == QLatin1String("root"))
+            s.select(s.root());
+        else if (target == QLatin1String("alias"))
+            s.select(aliasNode);
+        else
+            s.select(nullptr);
+        QCOMPARE(s.boxes.texts(), QStringList{u8("レコードが変更されました。テーブルを更新しますか？")});
+        QVERIFY(!s.form->Table1->Active());
+        QVERIFY(!s.form->DBGrid1->isVisible());
+        QCOMPARE(s.form->Name_Panel->text(), QString());
+        QCOMPARE(s.opens, 0);
+        QCOMPARE(aliasNode->childCount(), 1);
+        QCOMPARE(CurrentDatabaseIndex, -1);
+        QCOMPARE(db->column(QStringLiteral("SELECT v FROM alpha WHERE id = 1")), QStringList{"kept"});
+    }
+};
+
+QTEST_MAIN(DatabaseTreeTest)
+#include "tst_databasetree.moc"

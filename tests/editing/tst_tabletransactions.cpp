@@ -1,0 +1,495 @@
+#include "TableScenario.h"
+
+#include "controls/DBGrid.h"
+#include "data/Field.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QToolButton>
+#include <unistd.h>
+
+// Tables opened from the tree inside a transaction, the question on leaving a
+// changed table, Commit and RollBack, refused commits, and column titles, on
+// SQLite and again on the PostgreSQL server.
+class TableTransactionsTest : public QObject {
+    Q_OBJECT
+
+    static inline const QString Question = u8("レコードが変更されました。テーブルを更新しますか？");
+
+    // A window over one alias holding 顧客 (three rows), 商品, and a child
+    // table whose reference to its parent is checked only at commit.
+    struct Sample {
+        TableScenario s;
+        QString alias;
+        ScenarioDatabase *db = nullptr;
+        QTreeWidgetItem *aliasNode = nullptr;
+
+        bool prepare(Backend backend, const QStringList &extraTables = {})
+        {
+            db = s.addAlias(backend, u8("売上"), &alias);
+            if (!db->error().isEmpty()) {
+                qWarning("%s", qPrintable(db->error()));
+                return false;
+            }
+            QStringList ddl{
+                u8("CREATE TABLE \"顧客\" (id INTEGER PRIMARY KEY, \"名前\" VARCHAR(40), \"住所\" VARCHAR(40))"),
+                u8("INSERT INTO \"顧客\" VALUES (1, '青木', '東京'), (2, '井上', '大阪'), (3, '上田', '福岡')"),
+                u8("CREATE TABLE \"商品\" (id INTEGER PRIMARY KEY, \"品名\" VARCHAR(40))"),
+                u8("INSERT INTO \"商品\" VALUES (1, 'りんご')"),
+                QStringLiteral("CREATE TABLE parent (id INTEGER PRIMARY KEY)"),
+                QStringLiteral("CREATE TABLE child (id INTEGER PRIMARY KEY, parent_id INTEGER "
+                               "REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)")};
+            for (const QString &name : extraTables)
+                ddl << QStringLiteral("CREATE TABLE \"%1\" (id INTEGER PRIMARY KEY, v VARCHAR(10))").arg(name);
+            for (const QString &sql : ddl) {
+                const QString error = db->exec(sql);
+                if (!error.isEmpty()) {
+                    qWarning("%s: %s", qPrintable(sql), qPrintable(error));
+                    return false;
+                }
+            }
+            return true;
+        }
+        void start()
+        {
+            s.start();
+            aliasNode = s.node(alias);
+            s.click(aliasNode);
+            aliasNode->setExpanded(true);
+        }
+        QTreeWidgetItem *table(const QString &name) const { return s.node(name, aliasNode); }
+        void open(const QString &name) { s.click(table(name)); }
+        Database *database() const { return Session::instance().FindDatabase(alias); }
+        QStringList names() const { return db->column(u8("SELECT \"名前\" FROM \"顧客\" ORDER BY id")); }
+        QStringList labels() const
+        {
+            QStringList list;
+            for (const auto &field : s.form->Table1->Fields())
+                list << field->DisplayLabel();
+            return list;
+        }
+        QStringList gridTitles() const
+        {
+            QStringList list;
+            QAbstractItemModel *model = s.form->DBGrid1->model();
+            for (int c = 0; c < s.form->Table1->FieldCount(); ++c)
+                list << model->headerData(c, Qt::Horizontal).toString();
+            return list;
+        }
+        // A child row whose parent does not exist: posted fine, refused at commit.
+        void postOrphan()
+        {
+            open(QStringLiteral("child"));
+            s.form->Table1->Insert();
+            s.form->Table1->FieldByName(QStringLiteral("id"))->setAsString(QStringLiteral("1"));
+            s.form->Table1->FieldByName(QStringLiteral("parent_id"))->setAsString(QStringLiteral("99"));
+            s.form->Table1->Post();
+        }
+    };
+
+    static void addBackends()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::newRow("sqlite") << Backend::Sqlite;
+        QTest::newRow("postgres") << Backend::Postgres;
+    }
+    static bool clipboardEnabled(TMainForm *f)
+    {
+        return f->Cut_EditMenu->isEnabled() && f->Copy_EditMenu->isEnabled() && f->Paste_EditMenu->isEnabled()
+               && f->Cut_SpeedButton->isEnabled() && f->Copy_SpeedButton->isEnabled()
+               && f->Paset_SpeedButton->isEnabled();
+    }
+    static bool clipboardDisabled(TMainForm *f)
+    {
+        return !f->Cut_EditMenu->isEnabled() && !f->Copy_EditMenu->isEnabled() && !f->Paste_EditMenu->isEnabled()
+               && !f->Cut_SpeedButton->isEnabled() && !f->Copy_SpeedButton->isEnabled()
+               && !f->Paset_SpeedButton->isEnabled();
+    }
+    static bool transactionButtons(TMainForm *f)
+    {
+        return f->Commit_SpeedButton->isEnabled() && f->RollBack_SpeedButton->isEnabled();
+    }
+
+private Q_SLOTS:
+    void roadOfOneClick_data() { addBackends(); }
+    void roadOfOneClick()
+    {
+        QFETCH(Backend, backend);
+        Sample t;
+        QVERIFY(t.prepare(backend));
+        t.s.start();
+        TMainForm *f = t.s.form.get();
+        QVERIFY(clipboardDisabled(f));
+        QVERIFY(!f->DBGrid1->isVisible());
+
+        t.aliasNode = t.s.node(t.alias);
+        t.s.click(t.aliasNode);
+        QCOMPARE(t.aliasNode->childCount(), 4);
+        QVERIFY(t.database());
+        QVERIFY(!t.database()->InTransaction());
+
+        t.s.opens = 0;
+        t.open(u8("顧客"));
+        QCOMPARE(t.s.opens, 2); // opened, closed without a question, opened again
+        QVERIFY(t.s.boxes.boxes.isEmpty());
+        QVERIFY(f->Table1->Active());
+        QCOMPARE(f->Table1->DatabaseName(), t.alias);
+        QCOMPARE(f->Table1->TableName(), u8("顧客"));
+        QCOMPARE(f->Table1->RecNo(), 1);
+        QVERIFY(f->DBGrid1->isVisible());
+        QCOMPARE(f->Name_Panel->text(), u8("エリアス名：") + t.alias + u8("  テーブル名：顧客"));
+        QVERIFY(t.database()->InTransaction());
+        QCOMPARE(t.database()->TransIsolation(), tiDirtyRead);
+        QCOMPARE(Session::instance().Databases()[std::size_t(CurrentDatabaseIndex)].get(), t.database());
+        QVERIFY(!TableModified);
+        QVERIFY(clipboardEnabled(f));
+        QVERIFY(!f->Commit_SpeedButton->isEnabled() && !f->RollBack_SpeedButton->isEnabled());
+
+        t.s.postEdit(u8("名前"), u8("青山"));
+        QVERIFY(TableModified);
+        QVERIFY(transactionButtons(f));
+        f->Table1->Next();
+        f->Table1->Delete();
+        QVERIFY(TableModified);
+    }
+
+    void leavingAChangedTableAsks_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("kept");
+        for (Backend b : {Backend::Sqlite, Backend::Postgres}) {
+            const char *name = b == Backend::Sqlite ? "sqlite" : "postgres";
+            QTest::addRow("%s, yes commits", name) << b << u8("はい(&Y)") << true;
+            QTest::addRow("%s, no rolls back", name) << b << u8("いいえ(&N)") << false;
+        }
+    }
+    void leavingAChangedTableAsks()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, answer);
+        QFETCH(bool, kept);
+        Sample t;
+        QVERIFY(t.prepare(backend));
+        t.start();
+        t.open(u8("顧客"));
+        const QStringList before = t.names();
+        t.s.postEdit(u8("名前"), u8("青山"));
+        t.s.boxes.answer(answer);
+        t.open(u8("商品"));
+        QCOMPARE(t.s.boxes.boxes.size(), 1);
+        const auto &box = t.s.boxes.boxes.first();
+        QCOMPARE(box.text, Question);
+        QCOMPARE(box.caption, u8("確認"));
+        QCOMPARE(box.buttons, (QStringList{u8("はい(&Y)"), u8("いいえ(&N)")}));
+        QStringList expected = before;
+        if (kept)
+            expected[0] = u8("青山");
+        QCOMPARE(t.names(), expected); // seen from a second connection
+        // The new table is open with a fresh, unchanged transaction.
+        QCOMPARE(t.s.form->Table1->TableName(), u8("商品"));
+        QVERIFY(!TableModified);
+        QVERIFY(t.database()->InTransaction());
+        QVERIFY(!transactionButtons(t.s.form.get()));
+    }
+
+    void unpostedEditIsDroppedWithoutAQuestion_data() { addBackends(); }
+    void unpostedEditIsDroppedWithoutAQuestion()
+    {
+        QFETCH(Backend, backend);
+        Sample t;
+        QVERIFY(t.prepare(backend));
+        t.start();
+        t.open(u8("顧客"));
+        const QStringList before = t.names();
+        t.s.form->Table1->Edit();
+        t.s.form->Table1->FieldByName(u8("名前"))->setAsString(u8("未確定"));
+        t.open(u8("商品"));
+        QVERIFY(t.s.boxes.boxes.isEmpty());
+        QCOMPARE(t.names(), before);
+    }
+
+    void commitAndRollBackCarryOn_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<bool>("commit");
+        QTest::addColumn<bool>("deleteRow");
+        for (Backend b : {Backend::Sqlite, Backend::Postgres}) {
+            const char *name = b == Backend::Sqlite ? "sqlite" : "postgres";
+            QTest::addRow("%s, commit a post", name) << b << true << false;
+            QTest::addRow("%s, roll back a post", name) << b << false << false;
+            QTest::addRow("%s, commit a deletion", name) << b << true << true;
+        }
+    }
+    void commitAndRollBackCarryOn()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(bool, commit);
+        QFETCH(bool, deleteRow);
+        Sample t;
+        QVERIFY(t.prepare(backend));
+        t.s.writeFile(u8("顧客.txt"), TableScenario::cp932(u8("番号\r\n氏名\r\n")));
+        t.start();
+        t.open(u8("顧客"));
+        TMainForm *f = t.s.form.get();
+        QCOMPARE(t.labels(), (QStringList{u8("番号"), u8("氏名"), u8("住所")}));
+        const QStringList before = t.names();
+        f->Table1->Last();
+        if (deleteRow)
+            f->Table1->Delete();
+        else
+            t.s.postEdit(u8("名前"), u8("上野"));
+        QVERIFY(transactionButtons(f));
+        // An edit still in progress is dropped by the reopening.
+        f->Table1->First();
+        f->Table1->Edit();
+        f->Table1->FieldByName(u8("名前"))->setAsString(u8("未確定"));
+
+        (commit ? f->Commit_SpeedButton : f->RollBack_SpeedButton)->click();
+        QVERIFY(t.s.boxes.boxes.isEmpty());
+        QStringList expected = before;
+        if (commit && deleteRow)
+            expected.removeLast();
+        else if (commit)
+            expected.last() = u8("上野");
+        QCOMPARE(t.names(), expected);
+        QVERIFY(f->Table1->Active());
+        QCOMPARE(f->Table1->TableName(), u8("顧客"));
+        QCOMPARE(f->Table1->RecNo(), 1);
+        QCOMPARE(t.labels(), (QStringList{u8("id"), u8("名前"), u8("住所")}));
+        QCOMPARE(t.gridTitles(), t.labels());
+        QVERIFY(f->DBGrid1->isVisible());
+        QVERIFY(!f->Commit_SpeedButton->isEnabled() && !f->RollBack_SpeedButton->isEnabled());
+        QVERIFY(clipboardEnabled(f));
+        QVERIFY(!TableModified);
+        QVERIFY(t.database()->InTransaction());
+        QCOMPARE(t.database()->TransIsolation(), tiDirtyRead);
+        QCOMPARE(f->Name_Panel->text(), u8("エリアス名：") + t.alias + u8("  テーブル名：顧客"));
+        // Leaving now asks nothing.
+        t.open(u8("商品"));
+        QVERIFY(t.s.boxes.boxes.isEmpty());
+    }
+
+    // The deferred reference: SQLite keeps the transaction after the refused
+    // commit, PostgreSQL ends it.
+    void refusedCommitInTheButton_data() { addBackends(); }
+    void refusedCommitInTheButton()
+    {
+        QFETCH(Backend, backend);
+        Sample t;
+        QVERIFY(t.prepare(backend));
+        t.start();
+        t.postOrphan();
+        TMainForm *f = t.s.form.get();
+        f->Commit_SpeedButton->click();
+        QCOMPARE(t.s.boxes.boxes.size(), 1);
+        const auto &box = t.s.boxes.boxes.first();
+        QCOMPARE(box.caption, QStringLiteral("Quorvel")); // the default error box
+        QCOMPARE(box.icon, ModalSeam::Icon::Error);
+        QVERIFY(f->Table1->Active());
+        QVERIFY(f->DBGrid1->isVisible());
+        QVERIFY(TableModified);
+        QVERIFY(transactionButtons(f));
+        QCOMPARE(t.db->column(QStringLiteral("SELECT id FROM child")), QStringList());
+        QCOMPARE(t.database()->InTransaction(), backend == Backend::Sqlite);
+    }
+
+    void refusedCommitWhileLeaving_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<bool>("closes");
+        const QString yes = u8("はい(&Y)"), no = u8("いいえ(&N)");
+        // Still running after the refusal: asked again; No rolls back and the
+        // first error follows, Yes fails again and the table stays open.
+        QTest::newRow("sqlite, yes then no") << Backend::Sqlite << QStringList{yes, no} << true;
+        QTest::newRow("sqlite, yes then yes") << Backend::Sqlite << QStringList{yes, yes} << false;
+        // Ended by the refusal: the second close asks nothing.
+        QTest::newRow("postgres, yes") << Backend::Postgres << QStringList{yes} << true;
+    }
+    void refusedCommitWhileLeaving()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QStringList, answers);
+        QFETCH(bool, closes);
+        Sample t;
+        QVERIFY(t.prepare(backend));
+        t.start();
+        t.postOrphan();
+        TMainForm *f = t.s.form.get();
+        const int index = CurrentDatabaseIndex;
+        for (const QString &a : answers)
+            t.s.boxes.answer(a);
+        t.s.select(t.table(u8("商品")));
+
+        const auto &boxes = t.s.boxes.boxes;
+        QCOMPARE(boxes.size(), answers.size() + 1);
+        for (int i = 0; i < answers.size(); ++i)
+            QCOMPARE(boxes.at(i).text, Question);
+        const auto &error = boxes.last();
+        QCOMPARE(error.caption, closes ? u8("エラー") : QStringLiteral("Quorvel"));
+        QVERIFY(!error.text.isEmpty());
+        QCOMPARE(f->Table1->Active(), !closes);
+        QCOMPARE(t.db->column(QStringLiteral("SELECT id FROM child")), QStringList());
+        // The activation ended at the error: the other table did not open.
+        QCOMPARE(f->Table1->TableName(), QStringLiteral("child"));
+        if (backend == Backend::Sqlite && closes) {
+            QCOMPARE(CurrentDatabaseIndex, -1);
+            QVERIFY(!TableModified);
+            QVERIFY(!f->DBGrid1->isVisible());
+            QCOMPARE(f->Name_Panel->text(), QString());
+        } else {
+            // Left as the failed close left it.
+            QCOMPARE(CurrentDatabaseIndex, index);
+            QVERIFY(TableModified);
+            QVERIFY(f->DBGrid1->isVisible());
+            QVERIFY(!f->Name_Panel->text().isEmpty());
+        }
+    }
+
+    void refusedCommitKeepsTheWindowOpen_data() { addBackends(); }
+    void refusedCommitKeepsTheWindowOpen()
+    {
+        QFETCH(Backend, backend);
+        Sample t;
+        QVERIFY(t.prepare(backend));
+        t.start();
+        t.postOrphan();
+        TMainForm *f = t.s.form.get();
+        const QString map = QDir(t.s.folder).filePath(QStringLiteral("Temp_Table.dat"));
+        t.s.boxes.answer(u8("はい(&Y)"));
+        f->close();
+        QVERIFY(f->isVisible());
+        QVERIFY(QFile::exists(map));
+        QCOMPARE(t.s.boxes.boxes.size(), 2);
+        QCOMPARE(t.s.boxes.boxes.at(0).text, Question);
+        QCOMPARE(t.s.boxes.boxes.at(1).caption, QStringLiteral("Quorvel"));
+        QVERIFY(QFile::exists(QDir(t.s.folder).filePath(QStringLiteral("Quorvel.ini"))));
+        // The next request closes: SQLite asks again (No rolls back), PostgreSQL
+        // has already ended the transaction.
+        t.s.boxes.answer(u8("いいえ(&N)"));
+        f->close();
+        QVERIFY(!f->isVisible());
+        QVERIFY(!QFile::exists(map));
+        QCOMPARE(t.s.boxes.boxes.size(), backend == Backend::Sqlite ? 3 : 2);
+        QCOMPARE(t.db->column(QStringLiteral("SELECT id FROM child")), QStringList());
+    }
+
+    void tableThatFailsToOpen_data() { addBackends(); }
+    void tableThatFailsToOpen()
+    {
+        QFETCH(Backend, backend);
+        Sample t;
+        QVERIFY(t.prepare(backend));
+        t.start();
+        t.open(u8("顧客"));
+        QCOMPARE(t.db->exec(u8("DROP TABLE \"商品\"")), u8(""));
+        t.s.select(t.table(u8("商品")));
+        QCOMPARE(t.s.boxes.boxes.size(), 1);
+        QCOMPARE(t.s.boxes.boxes.first().caption, u8("エラー"));
+        QVERIFY(!t.s.boxes.boxes.first().text.isEmpty());
+        TMainForm *f = t.s.form.get();
+        QVERIFY(!f->Table1->Active());
+        QVERIFY(!f->DBGrid1->isVisible());
+        QCOMPARE(f->Name_Panel->text(), QString());
+        QCOMPARE(CurrentDatabaseIndex, -1);
+        QVERIFY(clipboardDisabled(f));
+    }
+
+    void columnTitles_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("labels");
+        const QString id = u8("id"), name = u8("名前"), address = u8("住所");
+        QTest::newRow("no file") << Backend::Sqlite << QByteArray() << QStringList{id, name, address};
+        QTest::newRow("empty file") << Backend::Sqlite << QByteArray("") << QStringList{id, name, address};
+        QTest::newRow("fewer lines") << Backend::Sqlite << TableScenario::cp932(u8("番号\r\n"))
+                                     << QStringList{u8("番号"), name, address};
+        QTest::newRow("more lines") << Backend::Sqlite << TableScenario::cp932(u8("番号\r\n氏名\r\n所在地\r\n余り\r\n"))
+                                    << QStringList{u8("番号"), u8("氏名"), u8("所在地")};
+        QTest::newRow("empty line in the middle") << Backend::Sqlite << TableScenario::cp932(u8("番号\r\n\r\n所在地"))
+                                                  << QStringList{u8("番号"), name, u8("所在地")};
+        QTest::newRow("LF alone is one line") << Backend::Sqlite << TableScenario::cp932(u8("番号\n氏名\n"))
+                                              << QStringList{u8("番号\n氏名\n"), name, address};
+        QTest::newRow("0x1A ends the titles") << Backend::Sqlite
+                                              << TableScenario::cp932(u8("番号\r\n")) + "\x1A" + TableScenario::cp932(u8("氏名\r\n"))
+                                              << QStringList{u8("番号"), name, address};
+        QTest::newRow("server table") << Backend::Postgres << TableScenario::cp932(u8("番号\r\n氏名\r\n"))
+                                      << QStringList{u8("番号"), u8("氏名"), address};
+    }
+    void columnTitles()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, labels);
+        Sample t;
+        QVERIFY(t.prepare(backend));
+        if (!file.isNull())
+            t.s.writeFile(u8("顧客.txt"), file);
+        t.start();
+        t.open(u8("顧客"));
+        QVERIFY(t.s.boxes.boxes.isEmpty());
+        QCOMPARE(t.labels(), labels);
+        QCOMPARE(t.gridTitles(), labels);
+        // Read afresh at each opening from the tree.
+        t.s.writeFile(u8("顧客.txt"), TableScenario::cp932(u8("新番号\r\n")));
+        t.open(u8("商品"));
+        t.open(u8("顧客"));
+        QCOMPARE(t.labels().first(), u8("新番号"));
+    }
+
+    void unreadableTitleFileFailsTheOpening()
+    {
+        if (geteuid() == 0)
+            QSKIP("root reads files whatever their modes; run as an unprivileged user to check this");
+        Sample t;
+        QVERIFY(t.prepare(Backend::Sqlite));
+        t.s.writeFile(u8("顧客.txt"), TableScenario::cp932(u8("番号\r\n")));
+        QVERIFY(QFile::setPermissions(QDir(t.s.folder).filePath(u8("顧客.txt")), QFileDevice::Permissions()));
+        t.start();
+        t.s.select(t.table(u8("顧客")));
+        QCOMPARE(t.s.boxes.texts(), QStringList{u8("アクセスが拒否されました")});
+        QCOMPARE(t.s.boxes.boxes.first().caption, u8("エラー"));
+        TMainForm *f = t.s.form.get();
+        QVERIFY(!f->Table1->Active());
+        // The table had opened: the grid stays visible and empty, no names, no transaction.
+        QVERIFY(f->DBGrid1->isVisible());
+        QCOMPARE(f->Name_Panel->text(), QString());
+        QVERIFY(!t.database()->InTransaction());
+        QVERIFY(clipboardDisabled(f));
+    }
+
+    // Table names that would lead a title file out of the program's folder.
+    void hostileTableNamesReachNoOtherFolder_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("planted"); // relative to the program's folder
+        QTest::newRow("parent folder") << u8("../escape") << u8("../escape.txt");
+        QTest::newRow("sub folder") << u8("sub/t") << u8("sub/t.txt");
+        QTest::newRow("dot dot") << u8("..") << u8("...txt");
+        QTest::newRow("dot") << u8(".") << u8("..txt");
+    }
+    void hostileTableNamesReachNoOtherFolder()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, planted);
+        Sample t;
+        QVERIFY(t.prepare(Backend::Sqlite, {table}));
+        QDir(t.s.folder).mkdir(QStringLiteral("sub"));
+        QFile file(QDir(t.s.folder).filePath(planted));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("planted\r\n");
+        file.close();
+        t.start();
+        QVERIFY(t.table(table));
+        t.open(table);
+        QVERIFY(t.s.boxes.boxes.isEmpty());
+        QVERIFY(t.s.form->Table1->Active());
+        QCOMPARE(t.s.form->Table1->TableName(), table);
+        QCOMPARE(t.labels(), (QStringList{u8("id"), u8("v")}));
+    }
+};
+
+QTEST_MAIN(TableTransactionsTest)
+#include "tst_tabletransactions.moc"
