@@ -42,21 +42,52 @@ QMargins OuterFrame::currentMargins() const
 
 void OuterFrame::setGeometry(const QRect &outer)
 {
-    m_wanted = outer;
+    m_top = outer.top();
+    m_left = outer.left();
+    m_height = outer.height();
+    m_width = outer.width();
     place();
-    if (!m_window->isVisible())
-        m_settling = true;
+}
+
+void OuterFrame::setTop(int top)
+{
+    m_top = top;
+    place();
+}
+
+void OuterFrame::setLeft(int left)
+{
+    m_left = left;
+    place();
+}
+
+void OuterFrame::setHeight(int height)
+{
+    m_height = height;
+    place();
+}
+
+void OuterFrame::setWidth(int width)
+{
+    m_width = width;
+    place();
 }
 
 void OuterFrame::place()
 {
+    if (!m_window->isVisible())
+        m_settling = true;
     m_placedWith = currentMargins();
-    const QSize client = m_wanted.size().shrunkBy(m_placedWith).expandedTo(QSize(0, 0));
-    m_window->resize(client);
+    const QRect frame = geometry(m_window);
+    const QSize client = m_window->size();
+    const int width = m_width ? *m_width - m_placedWith.left() - m_placedWith.right() : client.width();
+    const int height = m_height ? *m_height - m_placedWith.top() - m_placedWith.bottom() : client.height();
+    m_window->resize(qMax(0, width), qMax(0, height));
+    const QPoint position(m_left.value_or(frame.left()), m_top.value_or(frame.top()));
     if (m_window->testAttribute(Qt::WA_WState_Created) && m_window->windowHandle())
-        m_window->windowHandle()->setFramePosition(m_wanted.topLeft());
+        m_window->windowHandle()->setFramePosition(position);
     else
-        m_window->move(m_wanted.topLeft()); // before creation Qt takes this as the frame's place
+        m_window->move(position); // before creation Qt takes this as the frame's place
 }
 
 void OuterFrame::settle()
@@ -77,6 +108,7 @@ bool OuterFrame::eventFilter(QObject *watched, QEvent *event)
             QTimer::singleShot(kSettleMs, this, [this] {
                 settle();
                 m_settling = false;
+                m_top = m_left = m_height = m_width = std::nullopt;
             });
             break;
         case QEvent::Move:

@@ -3,6 +3,7 @@
 #include <QMargins>
 #include <QObject>
 #include <QRect>
+#include <optional>
 
 class QWidget;
 
@@ -21,6 +22,11 @@ public:
 
     QRect geometry() const { return geometry(m_window); }
     void setGeometry(const QRect &outer);
+    // One edge or extent of the outer frame; the others stay as they are.
+    void setTop(int top);
+    void setLeft(int left);
+    void setHeight(int height);
+    void setWidth(int width);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -32,7 +38,8 @@ private:
     void settle();
 
     QWidget *m_window;
-    QRect m_wanted;
+    // What was asked for; a part never asked for keeps the window's own.
+    std::optional<int> m_top, m_left, m_height, m_width;
     QMargins m_placedWith;
     bool m_settling = false;
 };

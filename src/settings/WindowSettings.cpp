@@ -72,15 +72,10 @@ void LoadWindowSettings(const QString &section, TMainForm *form, QFrame *panel, 
     // Each step reads its key when it runs: a key that fails stops the load
     // with the earlier steps applied.
     OuterFrame &frame = OuterFrame::of(form);
-    QRect outer = frame.geometry();
-    outer.moveTop(ReadTop(section));
-    frame.setGeometry(outer);
-    outer.moveLeft(ReadLeft(section));
-    frame.setGeometry(outer);
-    outer.setHeight(ReadHeight(section));
-    frame.setGeometry(outer);
-    outer.setWidth(ReadWidth(section));
-    frame.setGeometry(outer);
+    frame.setTop(ReadTop(section));
+    frame.setLeft(ReadLeft(section));
+    frame.setHeight(ReadHeight(section));
+    frame.setWidth(ReadWidth(section));
     setPanelWidth(panel, ReadPanelWidth(section));
 
     {
