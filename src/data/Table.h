@@ -83,6 +83,8 @@ public:
     int bufferCount() const;          // rows currently held (<= requested)
     int activeRecord() const;         // index of the current row in the buffer
     QVariant bufferValue(int row, int field) const; // current edits shown for the active row
+    // The same value as the field's text form (AsString) shows it.
+    QString bufferText(int row, int field) const;
     // Moves the cursor to a row of the buffer (posting a changed row first, as any move does).
     void moveToBufferRow(int row);
     // Approximate place of the current row, 0.0 (first) to 1.0 (last), and a

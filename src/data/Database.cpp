@@ -1,0 +1,44 @@
+#include "data/Database.h"
+
+#include "engine/Connection.h"
+
+Database::Database(std::unique_ptr<Connection> connection) : m_connection(std::move(connection)) {}
+
+Database::~Database() = default;
+
+QString Database::DatabaseName() const
+{
+    return m_connection->aliasName();
+}
+
+void Database::StartTransaction()
+{
+    Isolation level = Isolation::ReadCommitted;
+    switch (m_isolation) {
+    case tiDirtyRead:
+        level = Isolation::DirtyRead;
+        break;
+    case tiReadCommitted:
+        level = Isolation::ReadCommitted;
+        break;
+    case tiRepeatableRead:
+        level = Isolation::RepeatableRead;
+        break;
+    }
+    m_connection->startTransaction(level);
+}
+
+void Database::Commit()
+{
+    m_connection->commit();
+}
+
+void Database::Rollback()
+{
+    m_connection->rollback();
+}
+
+bool Database::InTransaction() const
+{
+    return m_connection->inTransaction();
+}

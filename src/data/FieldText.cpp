@@ -1,0 +1,209 @@
+#include "data/FieldText.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QTime>
+#include <cmath>
+
+#include "engine/TableSchema.h"
+#include "platform/Exceptions.h"
+
+namespace FieldText {
+
+namespace {
+
+QString formatFloat(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return value.toString(); // exact decimal digits as the engine gave them
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok)
+        return value.toString();
+    return QLocale::c().toString(number, 'g', 15);
+}
+
+QString formatDateTime(const QDateTime &value)
+{
+    return value.toString(value.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                              : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+std::optional<qlonglong> parseInteger(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    qlonglong value = 0;
+    if (trimmed.startsWith(u'$'))
+        value = trimmed.mid(1).toLongLong(&ok, 16);
+    else if (trimmed.startsWith(QStringLiteral("-$")))
+        value = -trimmed.mid(2).toLongLong(&ok, 16);
+    else
+        value = trimmed.toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+template <class T>
+std::optional<T> parseWithFormats(const QString &text, std::initializer_list<const char *> formats)
+{
+    for (const char *format : formats) {
+        const T value = T::fromString(text, QLatin1String(format));
+        if (value.isValid())
+            return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString format(const QVariant &value, FieldKind kind)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (kind) {
+    case FieldKind::Float:
+        return formatFloat(value);
+    case FieldKind::Boolean:
+        if (value.typeId() == QMetaType::Bool || value.canConvert<qlonglong>())
+            return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return value.toString();
+    case FieldKind::Date:
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return value.toString();
+    case FieldKind::DateTime:
+        if (value.typeId() == QMetaType::QDateTime)
+            return formatDateTime(value.toDateTime());
+        return value.toString();
+    case FieldKind::Time:
+        if (value.typeId() == QMetaType::QTime)
+            return value.toTime().toString(value.toTime().msec() ? QStringLiteral("HH:mm:ss.zzz")
+                                                                 : QStringLiteral("HH:mm:ss"));
+        return value.toString();
+    case FieldKind::Blob:
+        if (value.typeId() == QMetaType::QByteArray)
+            return QString::fromUtf8(value.toByteArray());
+        return value.toString();
+    case FieldKind::String:
+    case FieldKind::Integer:
+    case FieldKind::Other:
+        break;
+    }
+    return value.toString();
+}
+
+QString cut(const QString &text, int size)
+{
+    if (size <= 0)
+        return text;
+    qsizetype at = 0;
+    for (int characters = 0; characters < size && at < text.size(); ++characters) {
+        if (text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
+            at += 2;
+        else
+            at += 1;
+    }
+    return text.left(at);
+}
+
+QVariant parse(const QString &text, FieldKind kind, const ColumnInfo &column, const QString &label)
+{
+    const QString trimmed = text.trimmed();
+    switch (kind) {
+    case FieldKind::String:
+        return cut(text, column.size);
+    case FieldKind::Integer: {
+        if (trimmed.isEmpty())
+            return {};
+        const auto value = parseInteger(text);
+        if (!value)
+            throw EConvertError(QString::fromUtf8("'%1' は項目 '%2' に適した整数値ではありません").arg(text, label));
+        return *value;
+    }
+    case FieldKind::Float: {
+        if (trimmed.isEmpty())
+            return {};
+        bool ok = false;
+        const double value = QLocale::c().toDouble(trimmed, &ok);
+        if (!ok || !std::isfinite(value))
+            throw EConvertError(
+                QString::fromUtf8("'%1' は項目 '%2' に適した浮動小数点数値ではありません").arg(text, label));
+        if (column.exactNumeric)
+            return trimmed; // the database reads the digits itself, losing none
+        return value;
+    }
+    case FieldKind::Boolean: {
+        if (trimmed.isEmpty())
+            return {};
+        const QString word = trimmed.toLower();
+        if (word == QStringLiteral("true") || word == QStringLiteral("t") || word == QStringLiteral("yes")
+            || word == QStringLiteral("y") || word == QStringLiteral("1"))
+            return true;
+        if (word == QStringLiteral("false") || word == QStringLiteral("f") || word == QStringLiteral("no")
+            || word == QStringLiteral("n") || word == QStringLiteral("0"))
+            return false;
+        throw EConvertError(QString::fromUtf8("'%1' は有効なブール値ではありません").arg(text));
+    }
+    case FieldKind::Date: {
+        if (trimmed.isEmpty())
+            return {};
+        if (const auto value = parseWithFormats<QDate>(trimmed, {"yyyy-MM-dd", "yyyy/MM/dd", "yyyy-M-d", "yyyy/M/d"}))
+            return *value;
+        throw EConvertError(QString::fromUtf8("'%1' は有効な日付ではありません").arg(text));
+    }
+    case FieldKind::DateTime: {
+        if (trimmed.isEmpty())
+            return {};
+        if (const auto value = parseWithFormats<QDateTime>(
+                trimmed, {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
+                          "yyyy/MM/dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy/MM/dd HH:mm", "yyyy-MM-dd", "yyyy/MM/dd"}))
+            return *value;
+        throw EConvertError(QString::fromUtf8("'%1' は有効な日付時刻ではありません").arg(text));
+    }
+    case FieldKind::Time: {
+        if (trimmed.isEmpty())
+            return {};
+        if (const auto value = parseWithFormats<QTime>(trimmed, {"HH:mm:ss", "HH:mm:ss.zzz", "HH:mm", "H:mm:ss", "H:mm"}))
+            return *value;
+        throw EConvertError(QString::fromUtf8("'%1' は有効な時刻ではありません").arg(text));
+    }
+    case FieldKind::Blob:
+        return text.toUtf8();
+    case FieldKind::Other:
+        if (text.isEmpty())
+            return {};
+        return text;
+    }
+    return text;
+}
+
+QVariant toParameter(const QVariant &value, const ColumnInfo &column)
+{
+    if (value.isValid() && !value.isNull())
+        return value;
+    switch (column.kind) {
+    case ColumnKind::Integer:
+        return QVariant(QMetaType::fromType<qlonglong>());
+    case ColumnKind::Float:
+        return column.exactNumeric ? QVariant(QMetaType::fromType<QString>()) : QVariant(QMetaType::fromType<double>());
+    case ColumnKind::Boolean:
+        return QVariant(QMetaType::fromType<bool>());
+    case ColumnKind::Date:
+        return QVariant(QMetaType::fromType<QDate>());
+    case ColumnKind::DateTime:
+        return QVariant(QMetaType::fromType<QDateTime>());
+    case ColumnKind::Time:
+        return QVariant(QMetaType::fromType<QTime>());
+    case ColumnKind::Blob:
+        return QVariant(QMetaType::fromType<QByteArray>());
+    case ColumnKind::String:
+    case ColumnKind::Other:
+        break;
+    }
+    return QVariant(QMetaType::fromType<QString>());
+}
+
+} // namespace FieldText

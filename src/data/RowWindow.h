@@ -1,0 +1,80 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+
+#include "engine/Row.h"
+
+class TableReader;
+
+// The rows of an open table held in memory: a run of consecutive rows (in key
+// order) around the current one, read a page at a time and trimmed from the
+// far side as the cursor travels, so memory stays bounded whatever the
+// table's size. Inside it lies the buffer a view shows: `bufferCount` rows
+// with the current row among them.
+class RowWindow {
+public:
+    explicit RowWindow(TableReader &reader, int pageSize = 100);
+
+    void clear();
+    void loadFirst();
+    void loadLast();
+    // The row with `key` (or the next one after it, or the last) becomes current.
+    void loadAt(const QVariantList &key);
+    void loadAtOffset(qint64 offset);
+
+    // Moves by `distance` rows, stopping at either end; returns the rows moved.
+    qint64 moveBy(qint64 distance);
+
+    bool isEmpty() const { return m_rows.empty(); }
+    const Row *current() const;
+    // Whether the current row is the table's first / last row, as far as known.
+    bool onFirstRow() const;
+    bool onLastRow() const;
+    // 0-based place of the current row in the table, when known without counting.
+    std::optional<qint64> currentOffset() const;
+    void setCurrentOffset(qint64 offset);
+
+    void replaceCurrent(Row row);
+    // Drops the current row (deleted); the next row, else the previous one, becomes current.
+    void removeCurrent();
+
+    // A new row shown before the current one while it is being inserted.
+    void beginInsert();
+    void endInsert();
+    bool inserting() const { return m_inserting; }
+
+    void setBufferCount(int count);
+    int requestedBufferCount() const { return m_requested; }
+    int bufferCount() const;
+    int activeRecord() const;
+    // nullptr for the row being inserted.
+    const Row *bufferRow(int index) const;
+    // Offset from the current row of buffer row `index` (negative above it).
+    int bufferDistance(int index) const { return index - activeRecord(); }
+
+    std::size_t heldRows() const { return m_rows.size(); }
+
+private:
+    void reset(Rows rows, bool atStart, bool atEnd, std::optional<qint64> firstOffset, std::size_t current);
+    bool appendPage();
+    bool prependPage();
+    void trimFront();
+    void trimBack();
+    void settleBuffer();
+    std::size_t capacity() const;
+
+    TableReader &m_reader;
+    int m_pageSize;
+    std::deque<Row> m_rows;
+    std::size_t m_current = 0;
+    bool m_atStart = true; // m_rows.front() is the table's first row
+    bool m_atEnd = true;   // m_rows.back() is the table's last row
+    std::optional<qint64> m_firstOffset;
+    int m_requested = 1;
+    std::size_t m_bufferStart = 0;
+    bool m_inserting = false;
+    // Grows by the rows added in front and shrinks by those dropped there, so a
+    // move can tell how far it went while the window shifted under it.
+    qint64 m_frontShift = 0;
+};

@@ -1,0 +1,326 @@
+#include "data/Table.h"
+
+#include "data/Database.h"
+#include "data/Field.h"
+#include "data/FieldText.h"
+#include "data/Session.h"
+#include "data/TablePrivate.h"
+#include "engine/Connection.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+constexpr int pageSize = 100;
+
+FieldKind fieldKind(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::String:
+        return FieldKind::String;
+    case ColumnKind::Integer:
+        return FieldKind::Integer;
+    case ColumnKind::Float:
+        return FieldKind::Float;
+    case ColumnKind::Boolean:
+        return FieldKind::Boolean;
+    case ColumnKind::Date:
+        return FieldKind::Date;
+    case ColumnKind::DateTime:
+        return FieldKind::DateTime;
+    case ColumnKind::Time:
+        return FieldKind::Time;
+    case ColumnKind::Blob:
+        return FieldKind::Blob;
+    case ColumnKind::Other:
+        break;
+    }
+    return FieldKind::Other;
+}
+
+} // namespace
+
+// --- Private helpers ---------------------------------------------------------
+
+Connection &Table::Private::connection() const
+{
+    return database->connection();
+}
+
+QString Table::Private::prefixed(const QString &message) const
+{
+    const QString name = q.objectName();
+    return name.isEmpty() ? message : name + QStringLiteral(": ") + message;
+}
+
+void Table::Private::checkActive() const
+{
+    if (state == dsInactive)
+        throw EDatabaseError(prefixed(QString::fromUtf8("閉じているデータセットでは操作できません")));
+}
+
+void Table::Private::checkCanModify() const
+{
+    if (!q.CanModify())
+        throw EDatabaseError(prefixed(QString::fromUtf8("書き込み禁止のデータは変更できません")));
+}
+
+void Table::Private::checkEditing() const
+{
+    if (!editing())
+        throw EDatabaseError(prefixed(QString::fromUtf8("データセットが編集モードでも挿入モードでもありません")));
+}
+
+void Table::Private::checkBrowseMode()
+{
+    if (!editing())
+        return;
+    if (modified.contains(true))
+        q.Post();
+    else
+        q.Cancel();
+}
+
+void Table::Private::forgetFigures()
+{
+    keyRange.reset();
+    rowCount.reset();
+}
+
+void Table::Private::resetEdit()
+{
+    editValues.clear();
+    modified.clear();
+}
+
+void Table::Private::teardown()
+{
+    resetEdit();
+    fields.clear();
+    window.reset();
+    writer.reset();
+    reader.reset();
+    database = nullptr;
+    forgetFigures();
+    state = dsInactive;
+    bof = eof = true;
+}
+
+QVariant Table::Private::fieldValue(int index) const
+{
+    if (state == dsInactive)
+        return {};
+    if (editing())
+        return editValues.value(index);
+    const Row *row = window->current();
+    return row ? row->values.value(index) : QVariant();
+}
+
+void Table::Private::setFieldValue(int index, const QVariant &value)
+{
+    checkEditing();
+    const ColumnInfo &column = schema().columns[size_t(index)];
+    if (column.generated)
+        throw EDatabaseError(prefixed(QString::fromUtf8("項目 '%1' は変更できません").arg(column.name)));
+    editValues[index] = value;
+    modified[index] = true;
+    Q_EMIT q.dataChanged();
+}
+
+// --- Table -------------------------------------------------------------------
+
+Table::Table(Session &session, QObject *parent) : QObject(parent), d(std::make_unique<Private>(*this, session)) {}
+
+Table::~Table()
+{
+    // No events from a dying object: drop everything quietly.
+    d->teardown();
+}
+
+QString Table::DatabaseName() const
+{
+    return d->databaseName;
+}
+
+void Table::setDatabaseName(const QString &name)
+{
+    if (Active())
+        throw EDatabaseError(d->prefixed(QString::fromUtf8("開いているデータセットでは変更できません")));
+    d->databaseName = name;
+}
+
+QString Table::TableName() const
+{
+    return d->tableName;
+}
+
+void Table::setTableName(const QString &name)
+{
+    if (Active())
+        throw EDatabaseError(d->prefixed(QString::fromUtf8("開いているデータセットでは変更できません")));
+    d->tableName = name;
+}
+
+void Table::Open()
+{
+    if (Active())
+        return;
+    if (d->databaseName.isEmpty())
+        throw EDatabaseError(d->prefixed(QString::fromUtf8("データベース名が指定されていません")));
+    if (d->tableName.isEmpty())
+        throw EDatabaseError(d->prefixed(QString::fromUtf8("テーブル名が指定されていません")));
+
+    try {
+        Database *database = d->session.FindDatabase(d->databaseName);
+        d->database = database ? database : &d->session.OpenDatabase(d->databaseName);
+        Connection &connection = d->database->connection();
+        const TableSchema schema = connection.describeTable(d->tableName);
+        d->reader = std::make_unique<TableReader>(connection, schema);
+        d->writer = std::make_unique<RowWriter>(connection, *d->reader);
+        d->window = std::make_unique<RowWindow>(*d->reader, pageSize);
+        d->window->setBufferCount(d->requestedBuffer);
+        d->window->loadFirst();
+        for (size_t i = 0; i < schema.columns.size(); ++i) {
+            const ColumnInfo &column = schema.columns[i];
+            d->fields.push_back(std::make_unique<Field>(*this, int(i), column.name, fieldKind(column.kind),
+                                                        column.size, column.required));
+        }
+    } catch (...) {
+        d->teardown();
+        throw;
+    }
+    d->state = dsBrowse;
+    d->bof = true;
+    d->eof = d->window->isEmpty();
+
+    Q_EMIT layoutChanged();
+    Q_EMIT stateChanged();
+    Q_EMIT dataChanged();
+    if (AfterOpen)
+        AfterOpen();
+}
+
+void Table::Close()
+{
+    if (!Active())
+        return;
+    if (BeforeClose)
+        BeforeClose(); // throwing keeps the table open
+    d->teardown();
+    Q_EMIT layoutChanged();
+    Q_EMIT stateChanged();
+    Q_EMIT dataChanged();
+    if (AfterClose)
+        AfterClose();
+}
+
+bool Table::Active() const
+{
+    return d->state != dsInactive;
+}
+
+Table::State Table::state() const
+{
+    return d->state;
+}
+
+bool Table::CanModify() const
+{
+    return Active() && !d->schema().readOnly;
+}
+
+const std::vector<std::unique_ptr<Field>> &Table::Fields() const
+{
+    return d->fields;
+}
+
+int Table::FieldCount() const
+{
+    return int(d->fields.size());
+}
+
+Field *Table::FindField(const QString &name) const
+{
+    for (const auto &field : d->fields) {
+        if (field->FieldName() == name)
+            return field.get();
+    }
+    for (const auto &field : d->fields) {
+        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return field.get();
+    }
+    return nullptr;
+}
+
+Field *Table::FieldByName(const QString &name) const
+{
+    Field *field = FindField(name);
+    if (!field)
+        throw EDatabaseError(d->prefixed(QString::fromUtf8("項目 '%1' が見つかりません").arg(name)));
+    return field;
+}
+
+// --- Row window --------------------------------------------------------------
+
+void Table::setBufferCount(int count)
+{
+    d->requestedBuffer = qMax(1, count);
+    if (d->window)
+        d->window->setBufferCount(d->requestedBuffer);
+}
+
+int Table::bufferCount() const
+{
+    return d->window ? d->window->bufferCount() : 0;
+}
+
+int Table::activeRecord() const
+{
+    if (!d->window || d->window->bufferCount() == 0)
+        return -1;
+    return d->window->activeRecord();
+}
+
+QVariant Table::bufferValue(int row, int field) const
+{
+    if (!d->window || row < 0 || row >= d->window->bufferCount() || field < 0 || field >= FieldCount())
+        return {};
+    if (d->editing() && row == d->window->activeRecord())
+        return d->editValues.value(field);
+    const Row *buffered = d->window->bufferRow(row);
+    return buffered ? buffered->values.value(field) : QVariant();
+}
+
+QString Table::bufferText(int row, int field) const
+{
+    if (field < 0 || field >= FieldCount())
+        return {};
+    return FieldText::format(bufferValue(row, field), d->fields[size_t(field)]->Kind());
+}
+
+void Table::moveToBufferRow(int row)
+{
+    d->checkActive();
+    if (row < 0 || row >= bufferCount())
+        return;
+    if (!d->editing()) {
+        MoveBy(row - activeRecord());
+        return;
+    }
+    // Posting or cancelling first reshapes the buffer (an inserted row comes or
+    // goes), so find the chosen row again by its key afterwards.
+    const Row *target = d->window->bufferRow(row);
+    if (row == activeRecord() || !target)
+        return;
+    const QVariantList key = target->key;
+    d->checkBrowseMode();
+    for (int i = 0; i < d->window->bufferCount(); ++i) {
+        const Row *candidate = d->window->bufferRow(i);
+        if (candidate && candidate->key == key) {
+            MoveBy(i - activeRecord());
+            return;
+        }
+    }
+    d->window->loadAt(key);
+    d->bof = d->eof = false;
+    Q_EMIT scrolled();
+}

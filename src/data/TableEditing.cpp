@@ -1,0 +1,139 @@
+#include "data/Database.h"
+#include "data/FieldText.h"
+#include "data/Table.h"
+#include "data/TablePrivate.h"
+#include "engine/Connection.h"
+#include "platform/Exceptions.h"
+
+// Edit, insert, post, cancel, delete. Every write runs in a savepoint of the
+// database's transaction, so a refused one leaves the transaction and the
+// user's row as they were.
+
+void Table::Edit()
+{
+    d->checkActive();
+    if (d->editing())
+        return;
+    if (d->window->isEmpty()) {
+        Insert();
+        return;
+    }
+    d->checkCanModify();
+    d->editValues = d->window->current()->values;
+    d->modified = QVector<bool>(FieldCount(), false);
+    d->state = dsEdit;
+    Q_EMIT stateChanged();
+}
+
+void Table::Insert()
+{
+    d->checkActive();
+    d->checkBrowseMode();
+    d->checkCanModify();
+    d->editValues = QVariantList();
+    for (int i = 0; i < FieldCount(); ++i)
+        d->editValues.append(QVariant());
+    d->modified = QVector<bool>(FieldCount(), false);
+    d->window->beginInsert();
+    d->state = dsInsert;
+    d->bof = d->eof = false;
+    Q_EMIT stateChanged();
+    Q_EMIT dataChanged();
+    Q_EMIT scrolled();
+}
+
+void Table::Cancel()
+{
+    if (!d->editing())
+        return;
+    const bool inserting = d->state == dsInsert;
+    if (inserting)
+        d->window->endInsert();
+    d->resetEdit();
+    d->state = dsBrowse;
+    if (d->window->isEmpty())
+        d->bof = d->eof = true;
+    Q_EMIT stateChanged();
+    Q_EMIT dataChanged();
+    if (inserting)
+        Q_EMIT scrolled();
+}
+
+void Table::Post()
+{
+    d->checkActive();
+    if (!d->editing())
+        return;
+
+    const TableSchema &schema = d->schema();
+    QVector<int> columns;
+    QVariantList values;
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (!d->modified.value(i) || schema.columns[size_t(i)].generated)
+            continue;
+        columns.append(i);
+        values.append(FieldText::toParameter(d->editValues.at(i), schema.columns[size_t(i)]));
+    }
+
+    const bool inserting = d->state == dsInsert;
+    std::optional<Row> written;
+    const QVariantList oldKey = inserting ? QVariantList() : d->window->current()->key;
+    // A refusal raises here and leaves state and values untouched.
+    d->connection().inSavepoint([&] {
+        if (inserting)
+            written = d->writer->insert(columns, values);
+        else
+            written = d->writer->update(oldKey, columns, values);
+    });
+
+    d->state = dsBrowse;
+    d->resetEdit();
+    d->forgetFigures();
+    d->bof = d->eof = false;
+    if (inserting) {
+        d->window->endInsert();
+        if (written)
+            d->window->loadAt(written->key);
+        else
+            d->window->loadFirst();
+    } else if (written->key == oldKey) {
+        d->window->replaceCurrent(std::move(*written));
+    } else {
+        d->window->loadAt(written->key);
+    }
+
+    Q_EMIT stateChanged();
+    Q_EMIT dataChanged();
+    Q_EMIT scrolled();
+    if (AfterPost)
+        AfterPost();
+}
+
+void Table::Delete()
+{
+    d->checkActive();
+    if (d->state == dsInsert) {
+        Cancel();
+        return;
+    }
+    d->checkCanModify();
+    if (d->window->isEmpty())
+        throw EDatabaseError(d->prefixed(QString::fromUtf8("空のデータセットでは操作できません")));
+
+    const QVariantList key = d->window->current()->key;
+    d->connection().inSavepoint([&] { d->writer->remove(key); });
+
+    const bool wasEditing = d->editing();
+    d->state = dsBrowse;
+    d->resetEdit();
+    d->forgetFigures();
+    d->window->removeCurrent();
+    d->bof = d->eof = d->window->isEmpty();
+
+    if (wasEditing)
+        Q_EMIT stateChanged();
+    Q_EMIT dataChanged();
+    Q_EMIT scrolled();
+    if (AfterDelete)
+        AfterDelete();
+}

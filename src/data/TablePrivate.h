@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QVariantList>
+#include <QVector>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "data/Field.h"
+#include "data/RowWindow.h"
+#include "data/Table.h"
+#include "engine/RowWriter.h"
+#include "engine/TableReader.h"
+
+class Connection;
+
+struct Table::Private {
+    Private(Table &owner, Session &session) : q(owner), session(session) {}
+
+    Table &q;
+    Session &session;
+    QString databaseName;
+    QString tableName;
+
+    Database *database = nullptr;
+    std::unique_ptr<TableReader> reader;
+    std::unique_ptr<RowWriter> writer;
+    std::unique_ptr<RowWindow> window;
+    std::vector<std::unique_ptr<Field>> fields;
+
+    State state = dsInactive;
+    bool bof = true;
+    bool eof = true;
+    int requestedBuffer = 1;
+
+    // The row being edited or inserted: its values and which ones the user set.
+    QVariantList editValues;
+    QVector<bool> modified;
+
+    // Figures for position(), read when first needed and dropped when rows change.
+    std::optional<std::optional<std::pair<qint64, qint64>>> keyRange;
+    std::optional<qint64> rowCount;
+
+    const TableSchema &schema() const { return reader->schema(); }
+    Connection &connection() const;
+    bool editing() const { return state == dsEdit || state == dsInsert; }
+
+    // "<objectName>: message", as the program's messages name the component.
+    QString prefixed(const QString &message) const;
+    void checkActive() const;
+    void checkCanModify() const;
+    void checkEditing() const;
+    // Before any move: a changed row is posted, an untouched one cancelled.
+    void checkBrowseMode();
+    void forgetFigures();
+    void resetEdit();
+    void teardown();
+
+    QVariant fieldValue(int index) const;
+    void setFieldValue(int index, const QVariant &value);
+};

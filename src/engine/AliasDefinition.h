@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include "engine/IniReader.h"
+
+enum class AliasDriver { Unknown, Sqlite, Postgres, Odbc };
+
+// One alias as the alias file (or the ODBC manager) declares it. Nothing is
+// checked here: a bad entry is reported when the alias is opened.
+struct AliasDefinition {
+    QString name;
+    AliasDriver driver = AliasDriver::Unknown;
+    QString driverText;  // the Driver value as written, for messages
+    IniSection settings; // every key of the alias's section
+    QString baseFolder;  // folder of the alias file; relative paths start here
+
+    QString value(const QString &key) const { return settings.value(key); }
+};

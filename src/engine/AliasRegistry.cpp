@@ -1,0 +1,93 @@
+#include "engine/AliasRegistry.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "engine/OdbcDataSources.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+AliasDriver driverFromText(const QString &text)
+{
+    const QString upper = text.trimmed().toUpper();
+    if (upper == QStringLiteral("SQLITE") || upper == QStringLiteral("SQLITE3"))
+        return AliasDriver::Sqlite;
+    if (upper == QStringLiteral("POSTGRES") || upper == QStringLiteral("POSTGRESQL"))
+        return AliasDriver::Postgres;
+    if (upper == QStringLiteral("ODBC"))
+        return AliasDriver::Odbc;
+    return AliasDriver::Unknown;
+}
+
+} // namespace
+
+QString AliasRegistry::defaultAliasFile()
+{
+    const QString fromEnvironment = qEnvironmentVariable("QUORVEL_ALIASES");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/quorvel/aliases.ini");
+}
+
+AliasRegistry::AliasRegistry(QString aliasFile) : m_aliasFile(std::move(aliasFile)) {}
+
+void AliasRegistry::load()
+{
+    m_aliases.clear();
+
+    const QFileInfo info(m_aliasFile);
+    if (!m_aliasFile.isEmpty() && info.exists()) {
+        QFile file(m_aliasFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw EDatabaseError(QString::fromUtf8("エイリアスファイル '%1' を読み込めません: %2")
+                                     .arg(m_aliasFile, file.errorString()));
+        }
+        const QString folder = info.absolutePath();
+        for (const IniSection &section : parseIni(file.readAll())) {
+            if (section.name.isEmpty() || find(section.name))
+                continue; // the first section of a name wins
+            AliasDefinition alias;
+            alias.name = section.name;
+            alias.driverText = section.value(QStringLiteral("Driver"));
+            alias.driver = driverFromText(alias.driverText);
+            alias.settings = section;
+            alias.baseFolder = folder;
+            m_aliases.push_back(std::move(alias));
+        }
+    }
+
+    for (const QString &dsn : odbcDataSourceNames()) {
+        bool named = false;
+        for (const auto &alias : m_aliases)
+            named = named || alias.name.compare(dsn, Qt::CaseInsensitive) == 0;
+        if (named)
+            continue;
+        AliasDefinition alias;
+        alias.name = dsn;
+        alias.driver = AliasDriver::Odbc;
+        alias.driverText = QStringLiteral("ODBC");
+        alias.settings.name = dsn;
+        alias.settings.entries.append({QStringLiteral("DSN"), dsn});
+        m_aliases.push_back(std::move(alias));
+    }
+}
+
+QStringList AliasRegistry::names() const
+{
+    QStringList result;
+    for (const auto &alias : m_aliases)
+        result.append(alias.name);
+    return result;
+}
+
+const AliasDefinition *AliasRegistry::find(const QString &name) const
+{
+    for (const auto &alias : m_aliases) {
+        if (alias.name == name)
+            return &alias;
+    }
+    return nullptr;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "engine/AliasDefinition.h"
+
+// The engine's alias list: the sections of the alias file in file order, then
+// every data source of the machine's ODBC manager that the file does not name.
+class AliasRegistry {
+public:
+    // QUORVEL_ALIASES when set, else <XDG config>/quorvel/aliases.ini.
+    static QString defaultAliasFile();
+
+    explicit AliasRegistry(QString aliasFile);
+
+    // Reads the file afresh. A missing file is no error; an unreadable one
+    // raises EDatabaseError.
+    void load();
+
+    QString aliasFile() const { return m_aliasFile; }
+    QStringList names() const;
+    // Exact, case-sensitive match; nullptr when unknown.
+    const AliasDefinition *find(const QString &name) const;
+
+private:
+    QString m_aliasFile;
+    std::vector<AliasDefinition> m_aliases;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
+
+#include "engine/TableSchema.h"
+
+class SqlDialect;
+
+enum class Isolation { DirtyRead, ReadCommitted, RepeatableRead };
+
+// One open Qt SQL connection under a name of its own, and the dialect that
+// speaks to its engine. Removes the Qt connection when destroyed: every
+// Statement made on it must be gone by then.
+class Connection {
+public:
+    Connection(QString aliasName, QString connectionName, std::unique_ptr<SqlDialect> dialect);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // A connection name no other connection of the process uses.
+    static QString uniqueConnectionName();
+
+    const QString &aliasName() const { return m_aliasName; }
+    QSqlDatabase database() const;
+    SqlDialect &dialect() const { return *m_dialect; }
+
+    QString quoteIdentifier(const QString &identifier) const;
+
+    // One-off statements (catalog queries, transaction control). Values are bound.
+    void execute(const QString &sql, const QVariantList &values = {}, const QString &what = {});
+    QList<QVariantList> select(const QString &sql, const QVariantList &values = {}, const QString &what = {});
+
+    QStringList tableNames(bool systemTables);
+    // Raises EDatabaseError when there is no such table.
+    TableSchema describeTable(const QString &tableName);
+
+    // Each raises EDatabaseError when the engine refuses. After a refused commit
+    // inTransaction() says whether the engine kept the transaction; when it did
+    // not, the message says that the changes were not saved.
+    void startTransaction(Isolation level);
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // Runs `work` so that a failure undoes only what `work` did: inside a
+    // savepoint while a transaction runs (PostgreSQL aborts the whole
+    // transaction after a failed statement otherwise).
+    template <class Work> void inSavepoint(Work &&work)
+    {
+        const bool guarded = beginSavepoint();
+        try {
+            work();
+        } catch (...) {
+            if (guarded)
+                rollbackSavepoint();
+            throw;
+        }
+        if (guarded)
+            releaseSavepoint();
+    }
+
+private:
+    bool beginSavepoint();
+    void releaseSavepoint();
+    void rollbackSavepoint();
+
+    QString m_aliasName;
+    QString m_connectionName;
+    std::unique_ptr<SqlDialect> m_dialect;
+    bool m_inTransaction = false;
+};

@@ -1,0 +1,194 @@
+#include "engine/Connector.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUrl>
+
+#include "engine/AliasDefinition.h"
+#include "engine/Connection.h"
+#include "engine/LoginPrompt.h"
+#include "engine/OdbcDialect.h"
+#include "engine/PostgresDialect.h"
+#include "engine/SqlFailure.h"
+#include "engine/SqliteDialect.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+// Removes the Qt connection again unless it was handed over to a Connection.
+class PendingConnection {
+public:
+    PendingConnection(const QString &driver) : m_name(Connection::uniqueConnectionName())
+    {
+        QSqlDatabase::addDatabase(driver, m_name);
+    }
+    ~PendingConnection()
+    {
+        if (m_name.isEmpty())
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+    QString release() { return std::exchange(m_name, QString()); }
+
+private:
+    QString m_name;
+};
+
+QString cannotConnect(const AliasDefinition &alias)
+{
+    return QString::fromUtf8("データベース '%1' に接続できません").arg(alias.name);
+}
+
+void wipe(QString &secret)
+{
+    secret.fill(QChar(0));
+    secret.clear();
+}
+
+// Tries without a password first (so ~/.pgpass, trust and the like serve),
+// then asks the prompt when the server wants one.
+void openWithLogin(PendingConnection &pending, const AliasDefinition &alias, LoginPrompt *prompt,
+                   bool (*wantsPassword)(const QSqlError &))
+{
+    QSqlDatabase db = pending.db();
+    QString user = alias.value(QStringLiteral("User"));
+    db.setUserName(user);
+    if (db.open())
+        return;
+    const QSqlError first = db.lastError();
+    if (!wantsPassword(first))
+        raiseSqlError(cannotConnect(alias), first);
+    if (!prompt)
+        raiseSqlError(cannotConnect(alias), first);
+
+    QString password;
+    if (!prompt->prompt(alias.name, user, password)) {
+        wipe(password);
+        throw EDatabaseError(QString::fromUtf8("データベース '%1' へのログインが取り消されました").arg(alias.name));
+    }
+    db.close();
+    db.setUserName(user);
+    db.setPassword(password);
+    const bool opened = db.open();
+    db.setPassword(QString());
+    wipe(password);
+    if (!opened)
+        raiseSqlError(cannotConnect(alias), db.lastError());
+}
+
+bool postgresWantsPassword(const QSqlError &error)
+{
+    const QString text = error.databaseText() + error.driverText();
+    return text.contains(QStringLiteral("no password supplied"))
+        || text.contains(QStringLiteral("password authentication failed"));
+}
+
+bool odbcWantsPassword(const QSqlError &error)
+{
+    // SQLSTATE 28000: invalid authorization specification.
+    return error.nativeErrorCode().contains(QStringLiteral("28000"))
+        || error.databaseText().contains(QStringLiteral("28000"));
+}
+
+std::unique_ptr<Connection> finish(PendingConnection &pending, const AliasDefinition &alias,
+                                   std::unique_ptr<SqlDialect> dialect)
+{
+    const QString name = pending.release();
+    auto connection = std::make_unique<Connection>(alias.name, name, std::move(dialect));
+    connection->dialect().connected(*connection);
+    return connection;
+}
+
+std::unique_ptr<Connection> openSqlite(const AliasDefinition &alias)
+{
+    const QString database = alias.value(QStringLiteral("Database"));
+    if (database.isEmpty()) {
+        throw EDatabaseError(
+            QString::fromUtf8("エイリアス '%1' にデータベースファイル (Database) の指定がありません").arg(alias.name));
+    }
+    const QString path = QDir::cleanPath(QDir(alias.baseFolder).absoluteFilePath(database));
+    const QFileInfo info(path);
+    // QSQLITE would create a missing file; a missing database is an error here.
+    if (!info.exists() || !info.isFile()) {
+        throw EDatabaseError(
+            QString::fromUtf8("エイリアス '%1' のデータベースファイル '%2' が見つかりません").arg(alias.name, path));
+    }
+
+    PendingConnection pending(QStringLiteral("QSQLITE"));
+    QSqlDatabase db = pending.db();
+    // mode=rw (or ro) keeps SQLite from creating the file should it vanish meanwhile.
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setQuery(info.isWritable() ? QStringLiteral("mode=rw") : QStringLiteral("mode=ro"));
+    db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    if (!db.open())
+        raiseSqlError(cannotConnect(alias), db.lastError());
+
+    auto connection = finish(pending, alias, std::make_unique<SqliteDialect>());
+    connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"), {}, cannotConnect(alias));
+    return connection;
+}
+
+std::unique_ptr<Connection> openPostgres(const AliasDefinition &alias, LoginPrompt *prompt)
+{
+    PendingConnection pending(QStringLiteral("QPSQL"));
+    QSqlDatabase db = pending.db();
+    const QString host = alias.value(QStringLiteral("Host"));
+    if (!host.isEmpty())
+        db.setHostName(host);
+    const QString port = alias.value(QStringLiteral("Port"));
+    if (!port.isEmpty()) {
+        bool ok = false;
+        const int number = port.toInt(&ok);
+        if (!ok || number <= 0 || number > 65535) {
+            throw EDatabaseError(
+                QString::fromUtf8("エイリアス '%1' のポート番号 '%2' が正しくありません").arg(alias.name, port));
+        }
+        db.setPort(number);
+    }
+    db.setDatabaseName(alias.value(QStringLiteral("Database")));
+    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    openWithLogin(pending, alias, prompt, postgresWantsPassword);
+    return finish(pending, alias, std::make_unique<PostgresDialect>());
+}
+
+std::unique_ptr<Connection> openOdbc(const AliasDefinition &alias, LoginPrompt *prompt)
+{
+    const QString dsn = alias.value(QStringLiteral("DSN"));
+    if (dsn.isEmpty())
+        throw EDatabaseError(QString::fromUtf8("エイリアス '%1' にデータソース名 (DSN) の指定がありません").arg(alias.name));
+    PendingConnection pending(QStringLiteral("QODBC"));
+    QSqlDatabase db = pending.db();
+    db.setDatabaseName(dsn.contains(u'=') ? dsn : QStringLiteral("DSN=") + dsn);
+    // Without it QODBC asks the driver manager for ODBC 2 behaviour.
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_ODBC_VERSION=SQL_OV_ODBC3"));
+    openWithLogin(pending, alias, prompt, odbcWantsPassword);
+    return finish(pending, alias, std::make_unique<OdbcDialect>());
+}
+
+} // namespace
+
+std::unique_ptr<Connection> openConnection(const AliasDefinition &alias, LoginPrompt *prompt)
+{
+    switch (alias.driver) {
+    case AliasDriver::Sqlite:
+        return openSqlite(alias);
+    case AliasDriver::Postgres:
+        return openPostgres(alias, prompt);
+    case AliasDriver::Odbc:
+        return openOdbc(alias, prompt);
+    case AliasDriver::Unknown:
+        break;
+    }
+    if (alias.driverText.isEmpty())
+        throw EDatabaseError(QString::fromUtf8("エイリアス '%1' にドライバ (Driver) の指定がありません").arg(alias.name));
+    throw EDatabaseError(
+        QString::fromUtf8("エイリアス '%1' のドライバ '%2' は使用できません").arg(alias.name, alias.driverText));
+}

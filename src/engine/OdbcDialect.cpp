@@ -1,0 +1,218 @@
+#include "engine/OdbcDialect.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <sql.h>
+#include <sqlext.h>
+
+#include "engine/Connection.h"
+#include "engine/OdbcCatalog.h"
+#include "engine/PostgresDialect.h"
+#include "engine/SqlFailure.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+ColumnKind kindOfField(const QSqlField &field)
+{
+    switch (field.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return ColumnKind::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return ColumnKind::Float;
+    case QMetaType::Bool:
+        return ColumnKind::Boolean;
+    case QMetaType::QDate:
+        return ColumnKind::Date;
+    case QMetaType::QDateTime:
+        return ColumnKind::DateTime;
+    case QMetaType::QTime:
+        return ColumnKind::Time;
+    case QMetaType::QByteArray:
+        return ColumnKind::Blob;
+    case QMetaType::QString:
+        return ColumnKind::String;
+    default:
+        return ColumnKind::Other;
+    }
+}
+
+} // namespace
+
+void OdbcDialect::connected(Connection &connection)
+{
+    const QSqlDatabase db = connection.database();
+    // The driver's own quoting tells its quote character.
+    const QString quoted = db.driver()->escapeIdentifier(QStringLiteral("q"), QSqlDriver::FieldName);
+    if (quoted.size() == 3)
+        m_quote = quoted.at(0);
+
+    const QString dbms = OdbcCatalog::infoString(OdbcCatalog::connectionHandle(db), SQL_DBMS_NAME);
+    auto is = [&dbms](const char *name) { return dbms.contains(QLatin1String(name), Qt::CaseInsensitive); };
+    if (is("SQLite"))
+        m_backend = Backend::SQLite;
+    else if (is("PostgreSQL"))
+        m_backend = Backend::PostgreSQL;
+    else if (is("MySQL") || is("MariaDB"))
+        m_backend = Backend::MySQL;
+    else if (is("SQL Server"))
+        m_backend = Backend::SQLServer;
+    else if (is("Oracle"))
+        m_backend = Backend::Oracle;
+    else if (is("DB2"))
+        m_backend = Backend::DB2;
+
+    switch (m_backend) {
+    case Backend::SQLite:
+    case Backend::PostgreSQL:
+    case Backend::MySQL:
+        m_paging = Paging::LimitOffset;
+        m_savepoints = true;
+        break;
+    case Backend::SQLServer:
+    case Backend::Oracle:
+    case Backend::DB2:
+        m_paging = Paging::OffsetFetch;
+        break;
+    case Backend::Other:
+        // Unknown SQL: read a page's rows and close the cursor.
+        m_paging = Paging::ClientSide;
+        break;
+    }
+    m_returning = m_backend == Backend::SQLite || m_backend == Backend::PostgreSQL;
+}
+
+QStringList OdbcDialect::tableNames(Connection &connection, bool systemTables)
+{
+    const QSqlDatabase db = connection.database();
+    QStringList names = db.tables(QSql::Tables);
+    names += db.tables(QSql::Views);
+    if (systemTables)
+        names += db.tables(QSql::SystemTables);
+    else if (m_backend == Backend::SQLite)
+        names.erase(std::remove_if(names.begin(), names.end(),
+                                   [](const QString &name) {
+                                       return name.startsWith(QStringLiteral("sqlite_"), Qt::CaseInsensitive);
+                                   }),
+                    names.end());
+    names.removeDuplicates();
+    return names;
+}
+
+TableSchema OdbcDialect::describeTable(Connection &connection, const QString &tableName)
+{
+    TableSchema schema;
+    schema.name = tableName;
+    schema.quotedName = quoteIdentifier(tableName);
+
+    const QSqlDatabase db = connection.database();
+    QSqlRecord record;
+    {
+        QSqlQuery probe(db);
+        probe.setForwardOnly(true);
+        if (!probe.exec(QStringLiteral("SELECT * FROM ") + schema.quotedName + QStringLiteral(" WHERE 1 = 0")))
+            raiseSqlError(QString::fromUtf8("テーブル '%1' が見つかりません").arg(tableName), probe.lastError());
+        record = probe.record();
+        probe.finish();
+    }
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField field = record.field(i);
+        ColumnInfo column;
+        column.name = field.name();
+        column.kind = kindOfField(field);
+        column.exactNumeric = field.typeID() == SQL_NUMERIC || field.typeID() == SQL_DECIMAL;
+        if (column.exactNumeric)
+            column.kind = ColumnKind::Float;
+        if (column.kind == ColumnKind::String && field.length() > 0 && field.length() < (1 << 24))
+            column.size = field.length();
+        column.required = field.requiredStatus() == QSqlField::Required;
+        schema.columns.push_back(column);
+    }
+
+    auto columnIndex = [&schema](const QString &name) {
+        for (size_t i = 0; i < schema.columns.size(); ++i) {
+            if (schema.columns[i].name == name)
+                return int(i);
+        }
+        return -1;
+    };
+    auto useKey = [&](const QStringList &names, bool needNotNull) {
+        QVector<int> parts;
+        for (const QString &name : names) {
+            const int index = columnIndex(name);
+            if (index < 0 || (needNotNull && !schema.columns[size_t(index)].required
+                              && record.field(index).requiredStatus() != QSqlField::Required))
+                return false;
+            parts.append(index);
+        }
+        if (parts.isEmpty())
+            return false;
+        schema.keyKind = RowKeyKind::Columns;
+        schema.keyColumns = parts;
+        for (int index : parts)
+            schema.keyExpressions.append(quoteIdentifier(schema.columns[size_t(index)].name));
+        schema.readOnly = false;
+        return true;
+    };
+
+    void *hdbc = OdbcCatalog::connectionHandle(db);
+    if (useKey(OdbcCatalog::primaryKey(hdbc, tableName), false))
+        return schema;
+    for (const QStringList &index : OdbcCatalog::uniqueIndexes(hdbc, tableName)) {
+        if (useKey(index, true))
+            return schema;
+    }
+    schema.keyKind = RowKeyKind::Offset;
+    schema.readOnly = true;
+    return schema;
+}
+
+void OdbcDialect::begin(Connection &connection, Isolation level)
+{
+    QSqlDatabase db = connection.database();
+    quint32 wanted = SQL_TXN_READ_UNCOMMITTED;
+    if (level == Isolation::ReadCommitted)
+        wanted = SQL_TXN_READ_COMMITTED;
+    else if (level == Isolation::RepeatableRead)
+        wanted = SQL_TXN_REPEATABLE_READ;
+    OdbcCatalog::setIsolation(OdbcCatalog::connectionHandle(db), wanted);
+    // QODBC turns autocommit off here and back on at commit or rollback.
+    if (!db.transaction())
+        raiseSqlError(QString::fromUtf8("トランザクションを開始できません"), db.lastError());
+}
+
+void OdbcDialect::commit(Connection &connection)
+{
+    if (m_backend == Backend::PostgreSQL)
+        PostgresDialect::checkDeferredConstraints(connection);
+    QSqlDatabase db = connection.database();
+    if (!db.commit())
+        raiseSqlError(QString::fromUtf8("コミットできません"), db.lastError());
+}
+
+void OdbcDialect::rollback(Connection &connection)
+{
+    QSqlDatabase db = connection.database();
+    if (!db.rollback())
+        raiseSqlError(QString::fromUtf8("ロールバックできません"), db.lastError());
+}
+
+bool OdbcDialect::transactionSurvivedFailedCommit(Connection &connection)
+{
+    // QODBC stays in manual-commit mode after a refused SQLEndTran. SQLite
+    // keeps its transaction then; PostgreSQL has ended it whatever the driver says.
+    if (m_backend != Backend::PostgreSQL)
+        return true;
+    QSqlDatabase db = connection.database();
+    db.rollback();
+    return false;
+}

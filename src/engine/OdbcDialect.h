@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/SqlDialect.h"
+
+// Any ODBC data source through QODBC. LIMIT, RETURNING, savepoints and
+// isolation levels depend on the database behind the driver: the dialect asks
+// the driver which one it is and what it offers, and falls back where it lacks them.
+class OdbcDialect : public SqlDialect {
+public:
+    void connected(Connection &connection) override;
+
+    QStringList tableNames(Connection &connection, bool systemTables) override;
+    TableSchema describeTable(Connection &connection, const QString &tableName) override;
+
+    Paging paging() const override { return m_paging; }
+    bool supportsReturning() const override { return m_returning; }
+    bool supportsSavepoints() const override { return m_savepoints; }
+
+    void begin(Connection &connection, Isolation level) override;
+    void commit(Connection &connection) override;
+    void rollback(Connection &connection) override;
+    bool transactionSurvivedFailedCommit(Connection &connection) override;
+
+private:
+    enum class Backend { SQLite, PostgreSQL, MySQL, SQLServer, Oracle, DB2, Other };
+    Backend m_backend = Backend::Other;
+    Paging m_paging = Paging::ClientSide;
+    bool m_returning = false;
+    bool m_savepoints = false;
+};

@@ -1,0 +1,249 @@
+#include "engine/PostgresDialect.h"
+
+#include "engine/Connection.h"
+#include "engine/SqlFailure.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+const char *const relationKinds = "('r', 'p', 'v', 'm', 'f')";
+
+ColumnKind kindOfType(const QString &typeName)
+{
+    if (typeName == QStringLiteral("int2") || typeName == QStringLiteral("int4")
+        || typeName == QStringLiteral("int8") || typeName == QStringLiteral("oid"))
+        return ColumnKind::Integer;
+    if (typeName == QStringLiteral("float4") || typeName == QStringLiteral("float8")
+        || typeName == QStringLiteral("numeric"))
+        return ColumnKind::Float;
+    if (typeName == QStringLiteral("bool"))
+        return ColumnKind::Boolean;
+    if (typeName == QStringLiteral("date"))
+        return ColumnKind::Date;
+    if (typeName == QStringLiteral("timestamp") || typeName == QStringLiteral("timestamptz"))
+        return ColumnKind::DateTime;
+    if (typeName == QStringLiteral("time"))
+        return ColumnKind::Time;
+    if (typeName == QStringLiteral("bytea"))
+        return ColumnKind::Blob;
+    if (typeName == QStringLiteral("varchar") || typeName == QStringLiteral("bpchar")
+        || typeName == QStringLiteral("text") || typeName == QStringLiteral("name")
+        || typeName == QStringLiteral("char"))
+        return ColumnKind::String;
+    return ColumnKind::Other;
+}
+
+struct Relation {
+    qlonglong oid = 0;
+    QString schema;
+    QString name;
+    QString kind;
+};
+
+} // namespace
+
+QStringList PostgresDialect::tableNames(Connection &connection, bool systemTables)
+{
+    const QString system = systemTables
+        ? QString()
+        : QStringLiteral(" AND n.nspname NOT IN ('pg_catalog', 'information_schema')"
+                         " AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE 'pg\\_temp\\_%'");
+    // Tables the search path finds go by their bare name, the others by
+    // "schema.table"; the former first.
+    const auto rows = connection.select(
+        QStringLiteral("SELECT n.nspname, c.relname, pg_table_is_visible(c.oid) AS visible"
+                       " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                       " WHERE c.relkind IN ")
+            + QLatin1String(relationKinds) + QStringLiteral(" AND NOT c.relispartition") + system
+            + QStringLiteral(" ORDER BY visible DESC, n.nspname, c.relname"),
+        {}, QString::fromUtf8("テーブルの一覧を読み込めません"));
+    QStringList names;
+    for (const auto &row : rows) {
+        if (row.at(2).toBool())
+            names.append(row.at(1).toString());
+        else
+            names.append(row.at(0).toString() + QLatin1Char('.') + row.at(1).toString());
+    }
+    return names;
+}
+
+namespace {
+
+std::optional<Relation> findRelation(Connection &connection, const QString &tableName)
+{
+    const QString what = QString::fromUtf8("テーブル '%1' を開けません").arg(tableName);
+    const QString columns = QStringLiteral("SELECT c.oid::int8, n.nspname, c.relname, c.relkind::text"
+                                           " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                                           " WHERE c.relkind IN ")
+        + QLatin1String(relationKinds);
+    auto toRelation = [](const QVariantList &row) {
+        return Relation{row.at(0).toLongLong(), row.at(1).toString(), row.at(2).toString(), row.at(3).toString()};
+    };
+
+    auto visible = connection.select(columns + QStringLiteral(" AND c.relname = ? AND pg_table_is_visible(c.oid)"),
+                                     {tableName}, what);
+    if (!visible.isEmpty())
+        return toRelation(visible.first());
+    // "schema.table": either name may hold dots itself, so try every split.
+    for (qsizetype dot = tableName.indexOf(u'.'); dot > 0; dot = tableName.indexOf(u'.', dot + 1)) {
+        auto qualified = connection.select(columns + QStringLiteral(" AND n.nspname = ? AND c.relname = ?"),
+                                           {tableName.left(dot), tableName.mid(dot + 1)}, what);
+        if (!qualified.isEmpty())
+            return toRelation(qualified.first());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TableSchema PostgresDialect::describeTable(Connection &connection, const QString &tableName)
+{
+    const auto relation = findRelation(connection, tableName);
+    if (!relation)
+        throw EDatabaseError(QString::fromUtf8("テーブル '%1' が見つかりません").arg(tableName));
+
+    TableSchema schema;
+    schema.name = tableName;
+    schema.quotedName = quoteIdentifier(relation->schema) + QLatin1Char('.') + quoteIdentifier(relation->name);
+
+    const QString what = QString::fromUtf8("テーブル '%1' の項目を読み込めません").arg(tableName);
+    const auto columns = connection.select(
+        QStringLiteral("SELECT a.attnum, a.attname, t.typname, a.atttypmod, a.attnotnull,"
+                       " a.atthasdef OR a.attidentity <> '', a.attgenerated <> ''"
+                       " FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid"
+                       " WHERE a.attrelid = ?::int8::oid AND a.attnum > 0 AND NOT a.attisdropped"
+                       " ORDER BY a.attnum"),
+        {relation->oid}, what);
+    QHash<int, int> columnOfAttnum;
+    for (const auto &row : columns) {
+        ColumnInfo column;
+        column.name = row.at(1).toString();
+        const QString type = row.at(2).toString();
+        column.kind = kindOfType(type);
+        column.exactNumeric = type == QStringLiteral("numeric");
+        const int typmod = row.at(3).toInt();
+        if ((type == QStringLiteral("varchar") || type == QStringLiteral("bpchar")) && typmod > 4)
+            column.size = typmod - 4;
+        column.required = row.at(4).toBool() && !row.at(5).toBool();
+        column.generated = row.at(6).toBool();
+        columnOfAttnum.insert(row.at(0).toInt(), int(schema.columns.size()));
+        schema.columns.push_back(column);
+    }
+
+    if (relation->kind == QStringLiteral("r") || relation->kind == QStringLiteral("p")) {
+        // The primary key, else a unique key whose columns are all NOT NULL.
+        const auto indexes = connection.select(
+            QStringLiteral("SELECT array_to_string(i.indkey, ' '), i.indisprimary FROM pg_index i"
+                           " WHERE i.indrelid = ?::int8::oid AND i.indisunique AND i.indisvalid"
+                           " AND i.indpred IS NULL AND i.indexprs IS NULL"
+                           " ORDER BY i.indisprimary DESC, i.indnatts, i.indexrelid"),
+            {relation->oid}, what);
+        for (const auto &index : indexes) {
+            QVector<int> parts;
+            bool usable = true;
+            for (const QString &attnum : index.at(0).toString().split(u' ', Qt::SkipEmptyParts)) {
+                const auto found = columnOfAttnum.constFind(attnum.toInt());
+                if (found == columnOfAttnum.constEnd()) {
+                    usable = false;
+                    break;
+                }
+                parts.append(found.value());
+            }
+            if (!usable || parts.isEmpty())
+                continue;
+            if (!index.at(1).toBool()) {
+                const auto notNull = connection.select(
+                    QStringLiteral("SELECT bool_and(attnotnull) FROM pg_attribute WHERE attrelid = ?::int8::oid"
+                                   " AND attnum = ANY (string_to_array(?, ' ')::int2[])"),
+                    {relation->oid, index.at(0).toString()}, what);
+                if (notNull.isEmpty() || !notNull.first().at(0).toBool())
+                    continue;
+            }
+            schema.keyKind = RowKeyKind::Columns;
+            schema.keyColumns = parts;
+            for (int column : parts)
+                schema.keyExpressions.append(quoteIdentifier(schema.columns[size_t(column)].name));
+            schema.readOnly = false;
+            return schema;
+        }
+    }
+
+    if (relation->kind == QStringLiteral("r") || relation->kind == QStringLiteral("m")) {
+        schema.keyKind = RowKeyKind::PhysicalRowId;
+        schema.keyExpressions = {QStringLiteral("ctid")};
+        schema.keyParameterSuffix = QStringLiteral("::tid");
+    } else {
+        schema.keyKind = RowKeyKind::Offset;
+    }
+    schema.readOnly = true;
+    return schema;
+}
+
+void PostgresDialect::begin(Connection &connection, Isolation level)
+{
+    // READ UNCOMMITTED is PostgreSQL's lowest level (it behaves as READ COMMITTED).
+    QString sql;
+    switch (level) {
+    case Isolation::DirtyRead:
+        sql = QStringLiteral("BEGIN ISOLATION LEVEL READ UNCOMMITTED");
+        break;
+    case Isolation::ReadCommitted:
+        sql = QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED");
+        break;
+    case Isolation::RepeatableRead:
+        sql = QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ");
+        break;
+    }
+    connection.execute(sql, {}, QString::fromUtf8("トランザクションを開始できません"));
+}
+
+void PostgresDialect::checkDeferredConstraints(Connection &connection)
+{
+    // A failed COMMIT ends the transaction on PostgreSQL. Checking deferred
+    // constraints first, inside a savepoint, lets a refusal keep it alive.
+    const QString what = QString::fromUtf8("コミットできません");
+    connection.execute(QStringLiteral("SAVEPOINT quorvel_commit"), {}, what);
+    try {
+        connection.execute(QStringLiteral("SET CONSTRAINTS ALL IMMEDIATE"), {}, what);
+    } catch (const EDatabaseError &) {
+        try {
+            connection.execute(QStringLiteral("ROLLBACK TO SAVEPOINT quorvel_commit"));
+            connection.execute(QStringLiteral("RELEASE SAVEPOINT quorvel_commit"));
+        } catch (const EDatabaseError &) {
+        }
+        throw;
+    }
+    connection.execute(QStringLiteral("RELEASE SAVEPOINT quorvel_commit"), {}, what);
+}
+
+void PostgresDialect::commit(Connection &connection)
+{
+    checkDeferredConstraints(connection);
+    connection.execute(QStringLiteral("COMMIT"), {}, QString::fromUtf8("コミットできません"));
+}
+
+void PostgresDialect::rollback(Connection &connection)
+{
+    connection.execute(QStringLiteral("ROLLBACK"), {}, QString::fromUtf8("ロールバックできません"));
+}
+
+bool PostgresDialect::probeTransaction(Connection &connection)
+{
+    // SAVEPOINT is refused outside a transaction block (and in an aborted one).
+    try {
+        connection.execute(QStringLiteral("SAVEPOINT quorvel_probe"));
+    } catch (const EDatabaseError &) {
+        try {
+            connection.execute(QStringLiteral("ROLLBACK")); // leaves no aborted block behind
+        } catch (const EDatabaseError &) {
+        }
+        return false;
+    }
+    connection.execute(QStringLiteral("RELEASE SAVEPOINT quorvel_probe"));
+    return true;
+}
+
+bool PostgresDialect::transactionSurvivedFailedCommit(Connection &connection)
+{
+    return probeTransaction(connection);
+}

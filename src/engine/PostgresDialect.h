@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/SqlDialect.h"
+
+// PostgreSQL through QPSQL: pg_catalog, schema-qualified names, ctid browsing,
+// deferred constraints checked before COMMIT.
+class PostgresDialect : public SqlDialect {
+public:
+    QStringList tableNames(Connection &connection, bool systemTables) override;
+    TableSchema describeTable(Connection &connection, const QString &tableName) override;
+
+    void begin(Connection &connection, Isolation level) override;
+    void commit(Connection &connection) override;
+    void rollback(Connection &connection) override;
+    bool transactionSurvivedFailedCommit(Connection &connection) override;
+
+    // Shared with ODBC data sources that lead to PostgreSQL.
+    static void checkDeferredConstraints(Connection &connection);
+    static bool probeTransaction(Connection &connection);
+};

@@ -1,0 +1,104 @@
+#include "engine/RowWriter.h"
+
+#include "engine/Connection.h"
+#include "engine/SqlDialect.h"
+#include "engine/Statement.h"
+#include "engine/TableReader.h"
+#include "platform/Exceptions.h"
+
+RowWriter::RowWriter(Connection &connection, TableReader &reader) : m_connection(connection), m_reader(reader) {}
+
+QString RowWriter::returning() const
+{
+    return m_connection.dialect().supportsReturning() ? QStringLiteral(" RETURNING ") + m_reader.selectList()
+                                                      : QString();
+}
+
+void RowWriter::rowGone() const
+{
+    throw EDatabaseError(QString::fromUtf8("レコードが見つかりません。他のユーザーによって変更または削除された可能性があります"));
+}
+
+std::optional<Row> RowWriter::insert(const QVector<int> &columns, const QVariantList &values)
+{
+    const auto &schema = m_reader.schema();
+    QString sql = QStringLiteral("INSERT INTO ") + schema.quotedName;
+    if (columns.isEmpty()) {
+        sql += QStringLiteral(" DEFAULT VALUES");
+    } else {
+        QStringList names;
+        QStringList marks;
+        for (int column : columns) {
+            names.append(m_connection.quoteIdentifier(schema.columns[size_t(column)].name));
+            marks.append(QStringLiteral("?"));
+        }
+        sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+            + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    sql += returning();
+
+    const auto raw = m_reader.statement(sql).run(values, QString::fromUtf8("レコードを登録できません"));
+    if (!raw.isEmpty())
+        return m_reader.toRow(raw.first());
+
+    // No RETURNING: the key is known only when the row's own values hold it.
+    if (schema.keyKind != RowKeyKind::Columns)
+        return std::nullopt;
+    QVariantList key;
+    for (int keyColumn : schema.keyColumns) {
+        const qsizetype at = columns.indexOf(keyColumn);
+        if (at < 0)
+            return std::nullopt;
+        key.append(values.at(at));
+    }
+    return m_reader.row(key);
+}
+
+Row RowWriter::update(const QVariantList &key, const QVector<int> &columns, const QVariantList &values)
+{
+    const auto &schema = m_reader.schema();
+    if (columns.isEmpty()) {
+        auto current = m_reader.row(key);
+        if (!current)
+            rowGone();
+        return *current;
+    }
+    QStringList assignments;
+    for (int column : columns)
+        assignments.append(m_connection.quoteIdentifier(schema.columns[size_t(column)].name) + QStringLiteral(" = ?"));
+    const QString sql = QStringLiteral("UPDATE ") + schema.quotedName + QStringLiteral(" SET ")
+        + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + m_reader.keyEquals() + returning();
+
+    Statement &statement = m_reader.statement(sql);
+    const auto raw = statement.run(values + m_reader.keyParameters(key), QString::fromUtf8("レコードを更新できません"));
+    if (m_connection.dialect().supportsReturning()) {
+        if (raw.isEmpty())
+            rowGone();
+        return m_reader.toRow(raw.first());
+    }
+    if (statement.rowsAffected() == 0)
+        rowGone();
+
+    QVariantList newKey = key;
+    if (schema.keyKind == RowKeyKind::Columns) {
+        for (qsizetype part = 0; part < schema.keyColumns.size(); ++part) {
+            const qsizetype at = columns.indexOf(schema.keyColumns[part]);
+            if (at >= 0)
+                newKey[part] = values.at(at);
+        }
+    }
+    auto current = m_reader.row(newKey);
+    if (!current)
+        rowGone();
+    return *current;
+}
+
+void RowWriter::remove(const QVariantList &key)
+{
+    const QString sql = QStringLiteral("DELETE FROM ") + m_reader.schema().quotedName + QStringLiteral(" WHERE ")
+        + m_reader.keyEquals();
+    Statement &statement = m_reader.statement(sql);
+    statement.run(m_reader.keyParameters(key), QString::fromUtf8("レコードを削除できません"));
+    if (statement.rowsAffected() == 0)
+        rowGone();
+}

@@ -1,0 +1,17 @@
+#include "engine/SqlDialect.h"
+
+#include <QRegularExpression>
+
+QString SqlDialect::quoteIdentifier(const QString &identifier) const
+{
+    QString doubled = identifier;
+    doubled.replace(m_quote, QString(2, m_quote));
+    return m_quote + doubled + m_quote;
+}
+
+int SqlDialectUtil::declaredSize(const QString &typeName)
+{
+    static const QRegularExpression size(QStringLiteral("\\(\\s*(\\d+)"));
+    const auto match = size.match(typeName);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include "engine/TableSchema.h"
+
+class Connection;
+enum class Isolation;
+
+// What differs between the engines behind Qt SQL: catalog, row keys, paging
+// syntax, transaction control. One subclass per driver.
+class SqlDialect {
+public:
+    virtual ~SqlDialect() = default;
+
+    // Called once the connection is open, before anything else is asked.
+    virtual void connected(Connection &) {}
+
+    // Wraps an identifier in the engine's quote character, doubling that
+    // character inside. (QSqlDriver::escapeIdentifier leaves names that already
+    // begin and end with a quote untouched and splits table names at dots, so a
+    // table called "a.b" or "\"x\"" would not survive it.)
+    QString quoteIdentifier(const QString &identifier) const;
+
+    virtual QStringList tableNames(Connection &connection, bool systemTables) = 0;
+    virtual TableSchema describeTable(Connection &connection, const QString &tableName) = 0;
+
+    enum class Paging { LimitOffset, OffsetFetch, ClientSide };
+    virtual Paging paging() const { return Paging::LimitOffset; }
+    // INSERT/UPDATE ... RETURNING gives the key of a new row (lastInsertId is
+    // connection-wide on SQLite and lastval() on PostgreSQL).
+    virtual bool supportsReturning() const { return true; }
+    virtual bool supportsSavepoints() const { return true; }
+
+    virtual void begin(Connection &connection, Isolation level) = 0;
+    virtual void commit(Connection &connection) = 0;
+    virtual void rollback(Connection &connection) = 0;
+    // Asked after commit() raised: does the engine still hold the transaction?
+    virtual bool transactionSurvivedFailedCommit(Connection &connection) = 0;
+
+protected:
+    QChar m_quote = u'"';
+};
+
+// Helpers shared by the dialects.
+namespace SqlDialectUtil {
+// "VARCHAR(20)" -> 20; 0 when no size is declared.
+int declaredSize(const QString &typeName);
+}

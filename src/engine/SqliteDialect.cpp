@@ -1,0 +1,163 @@
+#include "engine/SqliteDialect.h"
+
+#include "engine/Connection.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+bool isSystemTable(const QString &name)
+{
+    return name.startsWith(QStringLiteral("sqlite_"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QStringList SqliteDialect::tableNames(Connection &connection, bool systemTables)
+{
+    const auto rows = connection.select(
+        QStringLiteral("SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') ORDER BY name"), {},
+        QString::fromUtf8("テーブルの一覧を読み込めません"));
+    QStringList names;
+    for (const auto &row : rows) {
+        const QString name = row.at(0).toString();
+        if (systemTables || !isSystemTable(name))
+            names.append(name);
+    }
+    return names;
+}
+
+ColumnKind SqliteDialect::kindOfDeclaredType(const QString &declaredType)
+{
+    const QString type = declaredType.toUpper();
+    if (type.contains(QStringLiteral("BOOL")))
+        return ColumnKind::Boolean;
+    if (type.contains(QStringLiteral("INT")))
+        return ColumnKind::Integer;
+    if (type.contains(QStringLiteral("CHAR")) || type.contains(QStringLiteral("CLOB"))
+        || type.contains(QStringLiteral("TEXT")))
+        return ColumnKind::String;
+    if (type.contains(QStringLiteral("BLOB")))
+        return ColumnKind::Blob;
+    if (type.contains(QStringLiteral("REAL")) || type.contains(QStringLiteral("FLOA"))
+        || type.contains(QStringLiteral("DOUB")) || type.contains(QStringLiteral("NUMERIC"))
+        || type.contains(QStringLiteral("DECIMAL")))
+        return ColumnKind::Float;
+    // SQLite keeps dates as text; there is no type to convert to.
+    if (type.contains(QStringLiteral("DATE")) || type.contains(QStringLiteral("TIME")))
+        return ColumnKind::String;
+    return ColumnKind::Other;
+}
+
+TableSchema SqliteDialect::describeTable(Connection &connection, const QString &tableName)
+{
+    const auto listed = connection.select(
+        QStringLiteral("SELECT name, type, wr FROM pragma_table_list WHERE schema = 'main' AND name = ?"),
+        {tableName}, QString::fromUtf8("テーブル '%1' を開けません").arg(tableName));
+    if (listed.isEmpty())
+        throw EDatabaseError(QString::fromUtf8("テーブル '%1' が見つかりません").arg(tableName));
+    const QString type = listed.first().at(1).toString();
+    const bool withoutRowid = listed.first().at(2).toLongLong() != 0;
+
+    TableSchema schema;
+    schema.name = tableName;
+    schema.quotedName = quoteIdentifier(tableName);
+
+    const auto columns = connection.select(
+        QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?)"),
+        {tableName}, QString::fromUtf8("テーブル '%1' の項目を読み込めません").arg(tableName));
+    QVector<QPair<int, int>> primaryKey; // (position in key, column index)
+    for (const auto &row : columns) {
+        const int hidden = row.at(5).toInt();
+        if (hidden == 1) // hidden columns of virtual tables
+            continue;
+        ColumnInfo column;
+        column.name = row.at(0).toString();
+        const QString declared = row.at(1).toString();
+        column.kind = kindOfDeclaredType(declared);
+        if (column.kind == ColumnKind::String)
+            column.size = SqlDialectUtil::declaredSize(declared);
+        column.required = row.at(2).toInt() != 0 && !row.at(3).isValid();
+        column.generated = hidden == 2 || hidden == 3;
+        const int pk = row.at(4).toInt();
+        if (pk > 0)
+            primaryKey.append({pk, int(schema.columns.size())});
+        schema.columns.push_back(column);
+    }
+    if (schema.columns.empty())
+        throw EDatabaseError(QString::fromUtf8("テーブル '%1' が見つかりません").arg(tableName));
+
+    if (type == QStringLiteral("view")) {
+        schema.keyKind = RowKeyKind::Offset;
+        schema.readOnly = true;
+        return schema;
+    }
+
+    if (withoutRowid) {
+        std::sort(primaryKey.begin(), primaryKey.end());
+        schema.keyKind = RowKeyKind::Columns;
+        for (const auto &part : primaryKey) {
+            schema.keyColumns.append(part.second);
+            schema.keyExpressions.append(quoteIdentifier(schema.columns[size_t(part.second)].name));
+        }
+        schema.readOnly = false;
+        return schema;
+    }
+
+    // The rowid goes by three names; a column may take any of them.
+    for (const QString &alias : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
+        bool taken = false;
+        for (const auto &column : schema.columns)
+            taken = taken || column.name.compare(alias, Qt::CaseInsensitive) == 0;
+        if (!taken) {
+            schema.keyKind = RowKeyKind::RowId;
+            schema.keyExpressions = {alias};
+            schema.readOnly = false;
+            return schema;
+        }
+    }
+    if (!primaryKey.isEmpty()) {
+        std::sort(primaryKey.begin(), primaryKey.end());
+        schema.keyKind = RowKeyKind::Columns;
+        for (const auto &part : primaryKey) {
+            schema.keyColumns.append(part.second);
+            schema.keyExpressions.append(quoteIdentifier(schema.columns[size_t(part.second)].name));
+        }
+        schema.readOnly = false;
+        return schema;
+    }
+    schema.keyKind = RowKeyKind::Offset;
+    schema.readOnly = true;
+    return schema;
+}
+
+void SqliteDialect::begin(Connection &connection, Isolation level)
+{
+    // Dirty reads only matter between connections sharing a cache; the
+    // statement states the level the program asked for all the same.
+    connection.execute(level == Isolation::DirtyRead ? QStringLiteral("PRAGMA read_uncommitted = 1")
+                                                     : QStringLiteral("PRAGMA read_uncommitted = 0"));
+    connection.execute(QStringLiteral("BEGIN"), {}, QString::fromUtf8("トランザクションを開始できません"));
+}
+
+void SqliteDialect::commit(Connection &connection)
+{
+    connection.execute(QStringLiteral("COMMIT"), {}, QString::fromUtf8("コミットできません"));
+}
+
+void SqliteDialect::rollback(Connection &connection)
+{
+    connection.execute(QStringLiteral("ROLLBACK"), {}, QString::fromUtf8("ロールバックできません"));
+}
+
+bool SqliteDialect::transactionSurvivedFailedCommit(Connection &connection)
+{
+    // SQLite keeps the transaction after a COMMIT refused for deferred foreign
+    // keys or a busy file; BEGIN tells: it fails inside a transaction.
+    try {
+        connection.execute(QStringLiteral("BEGIN"));
+    } catch (const EDatabaseError &) {
+        return true;
+    }
+    connection.execute(QStringLiteral("ROLLBACK"));
+    return false;
+}

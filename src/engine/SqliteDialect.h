@@ -1,0 +1,18 @@
+#pragma once
+
+#include "engine/SqlDialect.h"
+
+// SQLite through QSQLITE: rowid keys, PRAGMA catalog, deferred BEGIN.
+class SqliteDialect : public SqlDialect {
+public:
+    QStringList tableNames(Connection &connection, bool systemTables) override;
+    TableSchema describeTable(Connection &connection, const QString &tableName) override;
+
+    void begin(Connection &connection, Isolation level) override;
+    void commit(Connection &connection) override;
+    void rollback(Connection &connection) override;
+    bool transactionSurvivedFailedCommit(Connection &connection) override;
+
+    // Column kind from a declared type, by SQLite's own affinity rules.
+    static ColumnKind kindOfDeclaredType(const QString &declaredType);
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "engine/Row.h"
+#include "engine/TableSchema.h"
+
+class Connection;
+class Statement;
+
+// Reads a table in key order a page at a time with keyset queries
+// (WHERE key > ? ORDER BY key LIMIT n, reversed for the way back), so any
+// page costs about the same on a small table and on a huge one. A table
+// without a key is read by offset instead; its rows' keys are their offsets.
+// Every query is run to its end before a call returns.
+class TableReader {
+public:
+    TableReader(Connection &connection, const TableSchema &schema);
+    ~TableReader();
+
+    const TableSchema &schema() const { return m_schema; }
+
+    Rows first(int count);
+    Rows last(int count);                                          // ascending
+    Rows after(const QVariantList &key, int count, qint64 skip = 0); // key excluded
+    Rows before(const QVariantList &key, int count, qint64 skip = 0); // ascending, key excluded
+    Rows from(const QVariantList &key, int count);                  // key included
+    Rows atOffset(qint64 offset, int count);
+    std::optional<Row> row(const QVariantList &key);
+
+    qint64 count();
+    qint64 countBefore(const QVariantList &key);
+    qint64 countAfter(const QVariantList &key);
+    // Smallest and largest value of an integer key; nullopt when empty or no such key.
+    std::optional<std::pair<qint64, qint64>> keyRange();
+
+    // SQL pieces shared with RowWriter.
+    QString selectList() const;
+    QString keyEquals() const;
+    QVariantList keyParameters(const QVariantList &key) const;
+    Row toRow(const QVariantList &values) const;
+    Statement &statement(const QString &sql);
+
+private:
+    enum class Direction { Forward, Backward };
+    Rows page(const QString &where, const QVariantList &parameters, Direction direction, int count,
+              qint64 skip);
+    QString keyCompare(const char *op, bool strictLast) const;
+    QVariantList keyCompareParameters(const QVariantList &key) const;
+
+    Connection &m_connection;
+    TableSchema m_schema;
+    std::map<QString, std::unique_ptr<Statement>> m_statements;
+};

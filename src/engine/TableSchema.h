@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <vector>
+
+enum class ColumnKind { String, Integer, Float, Boolean, Date, DateTime, Time, Blob, Other };
+
+struct ColumnInfo {
+    QString name;
+    ColumnKind kind = ColumnKind::Other;
+    int size = 0;              // declared characters of a character column, 0 when none
+    bool required = false;     // NOT NULL and no default
+    bool exactNumeric = false; // decimal: travels as text so no digit is lost
+    bool generated = false;    // computed by the database, never written
+};
+
+// How the rows of a table are told apart and ordered.
+enum class RowKeyKind {
+    Columns,       // primary key or a unique not-null key: editable
+    RowId,         // SQLite's rowid: editable
+    PhysicalRowId, // e.g. PostgreSQL's ctid: ordered browsing only, read-only
+    Offset,        // nothing usable (views): browsed by offset, read-only
+};
+
+struct TableSchema {
+    QString name;       // the table name as listed
+    QString quotedName; // ready to paste into SQL
+    std::vector<ColumnInfo> columns;
+
+    RowKeyKind keyKind = RowKeyKind::Offset;
+    QStringList keyExpressions;  // SQL selecting each key part (quoted)
+    QVector<int> keyColumns;     // for Columns: the column index of each key part
+    QString keyParameterSuffix;  // appended to each key parameter, e.g. "::tid"
+    bool readOnly = true;
+
+    bool hasKey() const { return keyKind != RowKeyKind::Offset; }
+    // One integer key part: the table's place can be interpolated over its range.
+    bool integerKey() const
+    {
+        return keyKind == RowKeyKind::RowId
+            || (keyKind == RowKeyKind::Columns && keyColumns.size() == 1
+                && columns[size_t(keyColumns[0])].kind == ColumnKind::Integer);
+    }
+};

@@ -1,0 +1,223 @@
+#include "EngineFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <stdexcept>
+
+#include "data/Session.h"
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error(QString("cannot write " + path).toStdString());
+}
+
+// Runs one statement on a named Qt connection, throwing on failure.
+QSqlQuery run(const QString &connection, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(QSqlDatabase::database(connection));
+    if (values.isEmpty()) {
+        if (!query.exec(sql))
+            throw std::runtime_error(QString("exec failed: " + sql + " -> " + query.lastError().text()).toStdString());
+        return query;
+    }
+    if (!query.prepare(sql))
+        throw std::runtime_error(QString("prepare failed: " + sql + " -> " + query.lastError().text()).toStdString());
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    if (!query.exec())
+        throw std::runtime_error(QString("exec failed: " + sql + " -> " + query.lastError().text()).toStdString());
+    return query;
+}
+
+QVariantList firstColumn(QSqlQuery &&query)
+{
+    QVariantList values;
+    while (query.next())
+        values.append(query.isNull(0) ? QVariant() : query.value(0));
+    return values;
+}
+
+// SQLite files, reached directly (sqlite) or through the SQLite ODBC driver (odbc).
+class SqliteFileFixture : public EngineFixture {
+public:
+    SqliteFileFixture(const QString &folder, bool viaOdbc) : m_folder(folder), m_viaOdbc(viaOdbc)
+    {
+        m_file = folder + QStringLiteral("/test.db");
+        m_aliasFile = folder + QStringLiteral("/aliases.ini");
+        QByteArray aliases;
+        if (viaOdbc) {
+            aliases = "[Test]\nDriver=ODBC\nDSN=QuorvelTest\n\n[Broken]\nDriver=ODBC\nDSN=QuorvelBroken\n";
+        } else {
+            aliases = "; a relative path starts at this folder\n[Test]\nDriver=SQLITE\nDatabase=test.db\n\n"
+                      "[Broken]\nDriver=SQLITE\nDatabase=missing.db\n";
+        }
+        writeFile(m_aliasFile, aliases);
+    }
+    ~SqliteFileFixture() override { QSqlDatabase::removeDatabase(m_side); }
+
+    QString engineName() const override { return m_viaOdbc ? QStringLiteral("odbc") : QStringLiteral("sqlite"); }
+
+    void reset() override
+    {
+        QSqlDatabase::removeDatabase(m_side);
+        QFile::remove(m_file);
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_side);
+        db.setDatabaseName(m_file);
+        if (!db.open())
+            throw std::runtime_error("cannot create the test database");
+        // Creates the file now, so the engine finds it.
+        run(m_side, QStringLiteral("PRAGMA user_version = 1"), {});
+    }
+    void exec(const QString &sql, const QVariantList &values) override { run(m_side, sql, values).finish(); }
+    QVariantList column(const QString &sql) override { return firstColumn(run(m_side, sql, {})); }
+
+    QString autoKeyColumn() const override { return QStringLiteral("INTEGER PRIMARY KEY"); }
+    bool keylessTableIsEditable() const override { return !m_viaOdbc; }
+    bool brokenDatabaseExists() override { return QFileInfo::exists(m_folder + QStringLiteral("/missing.db")); }
+
+    QString file() const { return m_file; }
+
+private:
+    QString m_folder;
+    QString m_file;
+    bool m_viaOdbc;
+    QString m_side = QStringLiteral("fixture-side");
+};
+
+class PostgresFixture : public EngineFixture {
+public:
+    explicit PostgresFixture(const QString &folder)
+    {
+        const QString host = qEnvironmentVariable("QUORVEL_TEST_PG_HOST");
+        const QString port = qEnvironmentVariable("QUORVEL_TEST_PG_PORT");
+        if (host.isEmpty() || port.isEmpty())
+            throw std::runtime_error("QUORVEL_TEST_PG_HOST and QUORVEL_TEST_PG_PORT are not set: "
+                                     "start the server with scripts/pg.sh start");
+        m_database = QStringLiteral("quorvel_test_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+
+        auto admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_admin);
+        admin.setHostName(host);
+        admin.setPort(port.toInt());
+        admin.setUserName(QStringLiteral("postgres"));
+        admin.setDatabaseName(QStringLiteral("postgres"));
+        admin.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        if (!admin.open())
+            throw std::runtime_error(QString("no PostgreSQL server at " + host + ":" + port + ": "
+                                      + admin.lastError().text()).toStdString());
+        run(m_admin, QStringLiteral("CREATE DATABASE ") + m_database, {}).finish();
+
+        auto side = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_side);
+        side.setHostName(host);
+        side.setPort(port.toInt());
+        side.setUserName(QStringLiteral("postgres"));
+        side.setDatabaseName(m_database);
+        if (!side.open())
+            throw std::runtime_error(side.lastError().text().toStdString());
+
+        m_aliasFile = folder + QStringLiteral("/aliases.ini");
+        const QString aliases = QStringLiteral("[Test]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=%3\nUser=postgres\n\n"
+                                               "[Broken]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=%3_missing\n"
+                                               "User=postgres\n")
+                                    .arg(host, port, m_database);
+        writeFile(m_aliasFile, aliases.toUtf8());
+    }
+    ~PostgresFixture() override
+    {
+        QSqlDatabase::database(m_side, false).close();
+        QSqlDatabase::removeDatabase(m_side);
+        try {
+            run(m_admin, QStringLiteral("DROP DATABASE IF EXISTS ") + m_database + QStringLiteral(" WITH (FORCE)"), {})
+                .finish();
+        } catch (const std::exception &) {
+        }
+        QSqlDatabase::database(m_admin, false).close();
+        QSqlDatabase::removeDatabase(m_admin);
+    }
+
+    QString engineName() const override { return QStringLiteral("postgres"); }
+    QString databaseName() const { return m_database; }
+
+    void reset() override
+    {
+        const auto schemas = firstColumn(run(m_side,
+                                             QStringLiteral("SELECT nspname FROM pg_namespace WHERE nspname NOT LIKE 'pg\\_%'"
+                                                            " AND nspname <> 'information_schema'"),
+                                             {}));
+        for (const QVariant &schema : schemas) {
+            QString name = schema.toString();
+            name.replace(u'"', QStringLiteral("\"\""));
+            run(m_side, QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(name), {}).finish();
+        }
+        run(m_side, QStringLiteral("CREATE SCHEMA public"), {}).finish();
+    }
+    void exec(const QString &sql, const QVariantList &values) override { run(m_side, sql, values).finish(); }
+    QVariantList column(const QString &sql) override { return firstColumn(run(m_side, sql, {})); }
+
+    QString autoKeyColumn() const override
+    {
+        return QStringLiteral("INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+    }
+    bool keylessTableIsEditable() const override { return false; }
+    bool brokenDatabaseExists() override
+    {
+        return !firstColumn(run(m_side, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"),
+                                QVariantList{QString(m_database + QStringLiteral("_missing"))}))
+                    .isEmpty();
+    }
+
+private:
+    QString m_database;
+    QString m_admin = QStringLiteral("fixture-admin");
+    QString m_side = QStringLiteral("fixture-side");
+};
+
+} // namespace
+
+void EngineFixture::insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    exec(QStringLiteral("BEGIN"));
+    for (const auto &row : rows)
+        exec(sql, row);
+    exec(QStringLiteral("COMMIT"));
+}
+
+std::unique_ptr<Session> EngineFixture::newSession() const
+{
+    auto session = std::make_unique<Session>();
+    session->setAliasFile(m_aliasFile);
+    return session;
+}
+
+std::unique_ptr<EngineFixture> EngineFixture::create(const QString &engine, const QString &workFolder)
+{
+    if (engine == QStringLiteral("sqlite"))
+        return std::make_unique<SqliteFileFixture>(workFolder, false);
+    if (engine == QStringLiteral("odbc")) {
+        // A test-only ODBC set-up: the DSNs of this run and nothing of the machine's.
+        const QString driver = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so");
+        const QString ini = QStringLiteral("[QuorvelTest]\nDriver=%1\nDatabase=%2/test.db\nFKSupport=1\nNoCreat=1\n"
+                                           "Timeout=5000\n\n[QuorvelBroken]\nDriver=%1\nDatabase=%2/missing.db\n"
+                                           "NoCreat=1\n")
+                                .arg(driver, workFolder);
+        writeFile(workFolder + QStringLiteral("/odbc.ini"), ini.toUtf8());
+        return std::make_unique<SqliteFileFixture>(workFolder, true);
+    }
+    if (engine == QStringLiteral("postgres"))
+        return std::make_unique<PostgresFixture>(workFolder);
+    throw std::runtime_error(QString("unknown QUORVEL_TEST_ENGINE " + engine).toStdString());
+}

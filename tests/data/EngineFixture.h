@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantList>
+#include <memory>
+
+#include "data/Session.h"
+
+
+
+// One database engine as the contract suite sees it: an alias file naming
+// "Test" (a fresh, empty database for every test function) and "Broken" (an
+// alias whose database is missing), plus a side door for setting up tables
+// that does not go through the code under test.
+class EngineFixture {
+public:
+    virtual ~EngineFixture() = default;
+
+    // From QUORVEL_TEST_ENGINE: sqlite (default), postgres or odbc. Raises
+    // std::runtime_error when the engine is not reachable (tests then fail).
+    static std::unique_ptr<EngineFixture> create(const QString &engine, const QString &workFolder);
+
+    virtual QString engineName() const = 0;
+    QString aliasFile() const { return m_aliasFile; }
+    static QString testAlias() { return QStringLiteral("Test"); }
+    static QString brokenAlias() { return QStringLiteral("Broken"); }
+
+    // Empties the test database; called before each test function with no
+    // engine connection open.
+    virtual void reset() = 0;
+    // Runs statements on the side door (each value bound).
+    virtual void exec(const QString &sql, const QVariantList &values = {}) = 0;
+    virtual QVariantList column(const QString &sql) = 0;
+    void insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows);
+
+    // Dialect differences of the test tables.
+    virtual QString autoKeyColumn() const = 0; // an integer key the database fills in
+    // SQLite's rowid makes a table without a declared key editable; elsewhere it is read-only.
+    virtual bool keylessTableIsEditable() const = 0;
+    // Whether the database the broken alias names has come into being.
+    virtual bool brokenDatabaseExists() = 0;
+
+    // A session reading the fixture's alias file.
+    std::unique_ptr<Session> newSession() const;
+
+protected:
+    QString m_aliasFile;
+};

@@ -1,0 +1,114 @@
+#include "PostgresOnlyTest.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "data/Database.h"
+#include "data/Field.h"
+#include "data/Session.h"
+#include "data/Table.h"
+#include "engine/LoginPrompt.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+class ScriptedLogin : public LoginPrompt {
+public:
+    bool answer = true;
+    QString password;
+    QStringList asked; // "alias/user" per call
+
+    bool prompt(const QString &alias, QString &user, QString &secret) override
+    {
+        asked.append(alias + QLatin1Char('/') + user);
+        secret = password;
+        return answer;
+    }
+};
+
+} // namespace
+
+void PostgresOnlyTest::tablesOfOtherSchemasAreQualified()
+{
+    createItems(1);
+    fixture().exec(QString::fromUtf8("CREATE SCHEMA \"経理 部\""));
+    fixture().exec(QString::fromUtf8("CREATE TABLE \"経理 部\".items (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
+    fixture().exec(QString::fromUtf8("INSERT INTO \"経理 部\".items VALUES (5, 'other')"));
+
+    QStringList names;
+    session().GetTableNames(EngineFixture::testAlias(), QString(), true, false, names);
+    QCOMPARE(names, (QStringList{QStringLiteral("items"), QString::fromUtf8("経理 部.items")}));
+
+    auto other = openTable(QString::fromUtf8("経理 部.items"));
+    QCOMPARE(other->FieldByName(QStringLiteral("id"))->AsString(), QStringLiteral("5"));
+    other->Edit();
+    other->FieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("changed"));
+    other->Post();
+    QCOMPARE(fixture().column(QString::fromUtf8("SELECT name FROM \"経理 部\".items")).value(0).toString(),
+             QStringLiteral("changed"));
+    auto bare = openTable(QStringLiteral("items"));
+    QCOMPARE(bare->FieldByName(QStringLiteral("id"))->AsString(), QStringLiteral("1"));
+}
+
+void PostgresOnlyTest::serverThatTrustsUsIsNotAskedForAPassword()
+{
+    ScriptedLogin login;
+    session().setLoginPrompt(&login);
+    session().OpenDatabase(EngineFixture::testAlias());
+    QVERIFY(login.asked.isEmpty());
+}
+
+void PostgresOnlyTest::loginAsksOnlyWhenThePasswordIsDemanded_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<bool>("opens");
+    QTest::addRow("right password") << true << true << true;
+    QTest::addRow("wrong password") << true << false << false;
+    QTest::addRow("cancelled") << false << true << false;
+}
+
+void PostgresOnlyTest::loginAsksOnlyWhenThePasswordIsDemanded()
+{
+    QFETCH(bool, answer);
+    QFETCH(bool, rightPassword);
+    QFETCH(bool, opens);
+    const QString user = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_USER");
+    const QString password = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_PASSWORD");
+    QVERIFY2(!user.isEmpty() && !password.isEmpty(),
+             "QUORVEL_TEST_PG_LOGIN_USER / QUORVEL_TEST_PG_LOGIN_PASSWORD are not set (scripts/pg.sh start)");
+
+    QTemporaryDir folder;
+    QFile aliases(folder.filePath(QStringLiteral("aliases.ini")));
+    QVERIFY(aliases.open(QIODevice::WriteOnly));
+    aliases.write(QStringLiteral("[Secured]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=postgres\nUser=%3\n")
+                      .arg(qEnvironmentVariable("QUORVEL_TEST_PG_HOST"), qEnvironmentVariable("QUORVEL_TEST_PG_PORT"), user)
+                      .toUtf8());
+    aliases.close();
+
+    Session secured;
+    secured.setAliasFile(aliases.fileName());
+    ScriptedLogin login;
+    login.answer = answer;
+    login.password = rightPassword ? password : QStringLiteral("not-the-password");
+    secured.setLoginPrompt(&login);
+
+    QStringList names;
+    if (opens) {
+        secured.GetTableNames(QStringLiteral("Secured"), QString(), true, false, names);
+        QCOMPARE(secured.DatabaseCount(), 1);
+        QCOMPARE(secured.Databases().front()->DatabaseName(), QStringLiteral("Secured"));
+    } else {
+        try {
+            secured.GetTableNames(QStringLiteral("Secured"), QString(), true, false, names);
+            QFAIL("the login went through");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(!e.Message().contains(login.password), "the message shows the password");
+            if (!answer)
+                QCOMPARE(e.Message(), QString::fromUtf8("データベース 'Secured' へのログインが取り消されました"));
+        }
+        QCOMPARE(secured.DatabaseCount(), 0);
+    }
+    QCOMPARE(login.asked, QStringList{QStringLiteral("Secured/") + user});
+}

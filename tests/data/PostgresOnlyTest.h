@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ContractTest.h"
+
+// What only a server engine has: schemas and logins.
+class PostgresOnlyTest : public ContractTest {
+    Q_OBJECT
+public:
+    using ContractTest::ContractTest;
+
+private Q_SLOTS:
+    void tablesOfOtherSchemasAreQualified();
+    void serverThatTrustsUsIsNotAskedForAPassword();
+    void loginAsksOnlyWhenThePasswordIsDemanded_data();
+    void loginAsksOnlyWhenThePasswordIsDemanded();
+};
