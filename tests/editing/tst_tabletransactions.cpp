@@ -270,53 +270,95 @@ private Q_SLOTS:
         QVERIFY(t.s.boxes.boxes.isEmpty());
     }
 
-    // The deferred reference: SQLite keeps the transaction after the refused
-    // commit, PostgreSQL ends it.
-    void refusedCommitInTheButton_data() { addBackends(); }
+    // Two ways a commit is refused: a deferred reference that the engine checks
+    // at commit (the transaction survives), and a server that ends the session
+    // (the transaction is gone).
+    static void addRefusals()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("sqlite, deferred reference") << Backend::Sqlite << "deferred";
+        QTest::newRow("postgres, deferred reference") << Backend::Postgres << "deferred";
+        QTest::newRow("postgres, session ended") << Backend::Postgres << "ended";
+    }
+    // Leaves a posted change whose commit will be refused.
+    static bool prepareRefusal(Sample &t, const QString &failure)
+    {
+        if (failure == QLatin1String("deferred")) {
+            t.postOrphan();
+            return true;
+        }
+        t.open(u8("顧客"));
+        t.s.postEdit(u8("名前"), u8("青山"));
+        const QString error = t.db->exec(QStringLiteral(
+            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+            "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+        return error.isEmpty();
+    }
+    QStringList changedRows(const Sample &t, const QString &failure)
+    {
+        return failure == QLatin1String("deferred") ? t.db->column(QStringLiteral("SELECT id FROM child"))
+                                                    : QStringList(t.names().value(0));
+    }
+    static QStringList unchangedRows(const QString &failure)
+    {
+        return failure == QLatin1String("deferred") ? QStringList() : QStringList{u8("青木")};
+    }
+
+    void refusedCommitInTheButton_data() { addRefusals(); }
     void refusedCommitInTheButton()
     {
         QFETCH(Backend, backend);
+        QFETCH(QString, failure);
         Sample t;
         QVERIFY(t.prepare(backend));
         t.start();
-        t.postOrphan();
+        QVERIFY(prepareRefusal(t, failure));
         TMainForm *f = t.s.form.get();
         f->Commit_SpeedButton->click();
         QCOMPARE(t.s.boxes.boxes.size(), 1);
         const auto &box = t.s.boxes.boxes.first();
         QCOMPARE(box.caption, QStringLiteral("Quorvel")); // the default error box
         QCOMPARE(box.icon, ModalSeam::Icon::Error);
+        QVERIFY(!box.text.isEmpty());
+        // Everything stays as the refused commit left it.
         QVERIFY(f->Table1->Active());
         QVERIFY(f->DBGrid1->isVisible());
         QVERIFY(TableModified);
         QVERIFY(transactionButtons(f));
-        QCOMPARE(t.db->column(QStringLiteral("SELECT id FROM child")), QStringList());
-        QCOMPARE(t.database()->InTransaction(), backend == Backend::Sqlite);
+        QCOMPARE(changedRows(t, failure), unchangedRows(failure));
+        QCOMPARE(t.database()->InTransaction(), failure == QLatin1String("deferred"));
     }
 
     void refusedCommitWhileLeaving_data()
     {
         QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("failure");
         QTest::addColumn<QStringList>("answers");
         QTest::addColumn<bool>("closes");
         const QString yes = u8("はい(&Y)"), no = u8("いいえ(&N)");
-        // Still running after the refusal: asked again; No rolls back and the
-        // first error follows, Yes fails again and the table stays open.
-        QTest::newRow("sqlite, yes then no") << Backend::Sqlite << QStringList{yes, no} << true;
-        QTest::newRow("sqlite, yes then yes") << Backend::Sqlite << QStringList{yes, yes} << false;
-        // Ended by the refusal: the second close asks nothing.
-        QTest::newRow("postgres, yes") << Backend::Postgres << QStringList{yes} << true;
+        for (Backend b : {Backend::Sqlite, Backend::Postgres}) {
+            const char *name = b == Backend::Sqlite ? "sqlite" : "postgres";
+            // Still running after the refusal: asked again; No rolls back and the
+            // first error follows, Yes fails again and the table stays open.
+            QTest::addRow("%s, deferred, yes then no", name) << b << "deferred" << QStringList{yes, no} << true;
+            QTest::addRow("%s, deferred, yes then yes", name) << b << "deferred" << QStringList{yes, yes} << false;
+        }
+        // Ended by the refusal: the second close asks nothing and clears nothing.
+        QTest::newRow("postgres, session ended, yes") << Backend::Postgres << "ended" << QStringList{yes} << true;
     }
     void refusedCommitWhileLeaving()
     {
         QFETCH(Backend, backend);
+        QFETCH(QString, failure);
         QFETCH(QStringList, answers);
         QFETCH(bool, closes);
         Sample t;
         QVERIFY(t.prepare(backend));
         t.start();
-        t.postOrphan();
+        QVERIFY(prepareRefusal(t, failure));
         TMainForm *f = t.s.form.get();
+        const QString openedTable = f->Table1->TableName();
         const int index = CurrentDatabaseIndex;
         for (const QString &a : answers)
             t.s.boxes.answer(a);
@@ -330,10 +372,10 @@ private Q_SLOTS:
         QCOMPARE(error.caption, closes ? u8("エラー") : QStringLiteral("Quorvel"));
         QVERIFY(!error.text.isEmpty());
         QCOMPARE(f->Table1->Active(), !closes);
-        QCOMPARE(t.db->column(QStringLiteral("SELECT id FROM child")), QStringList());
+        QCOMPARE(changedRows(t, failure), unchangedRows(failure));
         // The activation ended at the error: the other table did not open.
-        QCOMPARE(f->Table1->TableName(), QStringLiteral("child"));
-        if (backend == Backend::Sqlite && closes) {
+        QCOMPARE(f->Table1->TableName(), openedTable);
+        if (failure == QLatin1String("deferred") && closes) {
             QCOMPARE(CurrentDatabaseIndex, -1);
             QVERIFY(!TableModified);
             QVERIFY(!f->DBGrid1->isVisible());
@@ -347,14 +389,15 @@ private Q_SLOTS:
         }
     }
 
-    void refusedCommitKeepsTheWindowOpen_data() { addBackends(); }
+    void refusedCommitKeepsTheWindowOpen_data() { addRefusals(); }
     void refusedCommitKeepsTheWindowOpen()
     {
         QFETCH(Backend, backend);
+        QFETCH(QString, failure);
         Sample t;
         QVERIFY(t.prepare(backend));
         t.start();
-        t.postOrphan();
+        QVERIFY(prepareRefusal(t, failure));
         TMainForm *f = t.s.form.get();
         const QString map = QDir(t.s.folder).filePath(QStringLiteral("Temp_Table.dat"));
         t.s.boxes.answer(u8("はい(&Y)"));
@@ -365,14 +408,14 @@ private Q_SLOTS:
         QCOMPARE(t.s.boxes.boxes.at(0).text, Question);
         QCOMPARE(t.s.boxes.boxes.at(1).caption, QStringLiteral("Quorvel"));
         QVERIFY(QFile::exists(QDir(t.s.folder).filePath(QStringLiteral("Quorvel.ini"))));
-        // The next request closes: SQLite asks again (No rolls back), PostgreSQL
-        // has already ended the transaction.
+        // The next request closes: a surviving transaction is asked about again
+        // (No rolls back), an ended one is not.
         t.s.boxes.answer(u8("いいえ(&N)"));
         f->close();
         QVERIFY(!f->isVisible());
         QVERIFY(!QFile::exists(map));
-        QCOMPARE(t.s.boxes.boxes.size(), backend == Backend::Sqlite ? 3 : 2);
-        QCOMPARE(t.db->column(QStringLiteral("SELECT id FROM child")), QStringList());
+        QCOMPARE(t.s.boxes.boxes.size(), failure == QLatin1String("deferred") ? 3 : 2);
+        QCOMPARE(changedRows(t, failure), unchangedRows(failure));
     }
 
     void tableThatFailsToOpen_data() { addBackends(); }
