@@ -56,6 +56,7 @@ DBGrid::DBGrid(QWidget *parent)
     connect(m_model, &GridModel::windowChanged, this, &DBGrid::syncFromTable);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::resetColumnWidths);
     connect(m_delegate, &GridDelegate::textEdited, this, &DBGrid::onTextEdited);
+    connect(m_delegate, &GridDelegate::editorCreated, this, [this](QLineEdit *editor) { m_editor = editor; });
     connect(m_indicator, &IndicatorHeader::rowClicked, this, [this](int row) {
         Application::instance().guard([&] { goToRow(row); });
     });
@@ -209,8 +210,11 @@ void DBGrid::ensureEditor()
     const QModelIndex index = currentIndex();
     if (!table || !index.isValid() || !table->CanModify())
         return;
-    if (cellEditor())
+    if (QLineEdit *editor = cellEditor()) {
+        if (hasFocus()) // the grid itself was given the focus: it belongs in the cell
+            editor->setFocus();
         return;
+    }
     QScopedValueRollback<bool> quiet(m_suppressEditor, true);
     edit(index);
 }
@@ -227,8 +231,10 @@ void DBGrid::closeCellEditor()
 
 void DBGrid::reloadEditor()
 {
-    if (QLineEdit *editor = cellEditor())
+    if (QLineEdit *editor = cellEditor()) {
+        editor->setModified(false);
         m_delegate->setEditorData(editor, currentIndex());
+    }
 }
 
 void DBGrid::UpdateData()

@@ -52,6 +52,8 @@ bool DBGrid::handleKey(QKeyEvent *event, bool fromEditor)
         return false;
     }
     case Qt::Key_Tab:
+        if (mods == Qt::ShiftModifier) // some platforms send Shift+Tab rather than Backtab
+            return run([this] { tabTo(false); });
         return plain && run([this] { tabTo(true); });
     case Qt::Key_Backtab:
         return (plain || mods == Qt::ShiftModifier) && run([this] { tabTo(false); });

@@ -23,13 +23,16 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
             editor->setMaxLength(field->Size());
     }
     connect(editor, &QLineEdit::textEdited, this, &GridDelegate::textEdited);
+    Q_EMIT const_cast<GridDelegate *>(this)->editorCreated(editor);
     return editor;
 }
 
 void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     auto *line = qobject_cast<QLineEdit *>(editor);
-    if (!line)
+    // Qt refreshes editors on every change of the model; what the user has
+    // typed stays until the grid itself takes it back.
+    if (!line || line->isModified())
         return;
     const QString text = index.data(Qt::EditRole).toString();
     if (line->text() != text)

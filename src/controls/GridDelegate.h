@@ -3,6 +3,7 @@
 #include <QStyledItemDelegate>
 
 class QKeyEvent;
+class QLineEdit;
 
 // Creates the grid's in-place cell editor and hands its navigation keys to the
 // grid. Unlike Qt's default, losing the focus neither commits nor closes the
@@ -19,6 +20,7 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
 Q_SIGNALS:
+    void editorCreated(QLineEdit *editor);
     // The user changed the editor's text (typing, input method, undo).
     void textEdited();
 

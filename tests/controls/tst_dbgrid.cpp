@@ -1,0 +1,477 @@
+#include "GridWindow.h"
+#include "ModalScript.h"
+#include "controls/GridScrollBar.h"
+#include "controls/IndicatorHeader.h"
+#include "data/Field.h"
+#include "platform/Application.h"
+
+#include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+// The grid as the user drives it, with keys and the mouse, over real tables.
+class DBGridTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<GridDatabase> m_db;
+    std::unique_ptr<OpenTable> m_open;
+    std::unique_ptr<GridWindow> m_win;
+    std::unique_ptr<ModalScript> m_boxes;
+
+    Table &table() { return *m_open->table; }
+    QString field(const char *name) { return table().FieldByName(QString::fromLatin1(name))->AsString(); }
+    QVariant stored(const QString &sql) { return m_db->column(sql).value(0); }
+    int indicatorAt(int row)
+    {
+        return m_win->grid->model()->headerData(row, Qt::Vertical, GridModel::IndicatorRole).toInt();
+    }
+
+    // Opens `name` on the backend and shows it in the grid with the focus.
+    bool start(Backend backend, const QString &name = QStringLiteral("people"), bool people = true)
+    {
+        try {
+            m_db = std::make_unique<GridDatabase>(backend);
+            if (people)
+                createPeople(*m_db);
+            if (!people)
+                m_db->exec(QStringLiteral("CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
+        } catch (const std::exception &e) {
+            qWarning("%s", e.what());
+            return false;
+        }
+        return openShown(name);
+    }
+    bool openShown(const QString &name)
+    {
+        m_open = std::make_unique<OpenTable>(*m_db);
+        m_win = std::make_unique<GridWindow>(m_open->source);
+        m_open->open(name);
+        return m_win->show();
+    }
+
+    static void backends()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::newRow("sqlite") << Backend::Sqlite;
+        QTest::newRow("postgres") << Backend::Postgres;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Application::instance().setTitle(QStringLiteral("Quorvel")); }
+    void init() { m_boxes = std::make_unique<ModalScript>(); }
+    void cleanup()
+    {
+        m_win.reset();
+        m_open.reset();
+        m_db.reset();
+        m_boxes.reset();
+    }
+
+    // Titles, indicator column, lines; titles resized and moved by dragging;
+    // the window font and text colour reach cells and titles.
+    void looksAndTitles()
+    {
+        QVERIFY(start(Backend::Sqlite));
+        DBGrid *grid = m_win->grid;
+        QHeaderView *titles = grid->horizontalHeader();
+        QVERIFY(qobject_cast<IndicatorHeader *>(grid->verticalHeader()));
+        QVERIFY(grid->showGrid());
+        QCOMPARE(grid->model()->rowCount(), 5);
+        QStringList shown;
+        for (int c = 0; c < titles->count(); ++c)
+            shown << grid->model()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(shown, (QStringList{"id", "name", "age", "note"}));
+        QCOMPARE(indicatorAt(0), int(GridModel::CurrentRow));
+
+        // Drag the border of the first title 30 pixels to the right.
+        const int width = titles->sectionSize(0);
+        const int border = titles->sectionViewportPosition(0) + width - 1;
+        const int y = titles->height() / 2;
+        QTest::mousePress(titles->viewport(), Qt::LeftButton, {}, QPoint(border, y));
+        QTest::mouseMove(titles->viewport(), QPoint(border + 30, y));
+        QTest::mouseRelease(titles->viewport(), Qt::LeftButton, {}, QPoint(border + 30, y));
+        QCOMPARE(titles->sectionSize(0), width + 30);
+
+        // Drag the "name" title past "age".
+        const QPoint from(titles->sectionViewportPosition(1) + titles->sectionSize(1) / 2, y);
+        const QPoint to(titles->sectionViewportPosition(2) + titles->sectionSize(2) - 3, y);
+        QTest::mousePress(titles->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(titles->viewport(), from + QPoint(10, 0));
+        QTest::mouseMove(titles->viewport(), to);
+        QTest::mouseRelease(titles->viewport(), Qt::LeftButton, {}, to);
+        QCOMPARE(titles->visualIndex(1), 2);
+        QCOMPARE(titles->visualIndex(2), 1);
+
+        QFont font(u8("ＭＳ Ｐゴシック"), 16);
+        grid->setFont(font);
+        QPalette palette = grid->palette();
+        palette.setColor(QPalette::Text, Qt::red);
+        grid->setPalette(palette);
+        QCOMPARE(titles->font().pointSize(), 16);
+        QCOMPARE(titles->palette().color(QPalette::ButtonText), QColor(Qt::red));
+        QVERIFY(grid->rowHeight(0) >= QFontMetrics(font).height());
+        QCOMPARE(grid->model()->rowCount(), qMin(5, grid->VisibleRowCount()));
+    }
+
+    // The editor stands on the current cell whatever makes it current.
+    void editorAlwaysOnTheCurrentCell()
+    {
+        QVERIFY(start(Backend::Sqlite));
+        QCOMPARE(m_win->current(), m_win->grid->model()->index(0, 0));
+        QCOMPARE(m_win->editorText(), QStringLiteral("1"));
+        QCOMPARE(QApplication::focusWidget(), m_win->grid->cellEditor());
+
+        GridWindow::press(Qt::Key_Tab);
+        QCOMPARE(m_win->editorText(), u8("山田太郎"));
+        QCOMPARE(m_win->grid->SelectedField()->FieldName(), QStringLiteral("name"));
+
+        m_win->clickCell(2, 3);
+        QCOMPARE(table().activeRecord(), 2);
+        QCOMPARE(m_win->editorText(), u8("大阪"));
+        QCOMPARE(m_win->grid->SelectedField()->FieldName(), QStringLiteral("note"));
+
+        table().Next(); // moved by code
+        QCOMPARE(m_win->current().row(), 3);
+        QCOMPARE(m_win->editorText(), u8("名古屋"));
+        QCOMPARE(QApplication::focusWidget(), m_win->grid->cellEditor());
+    }
+
+    // Typing edits the cell in place; moving to another row posts the row.
+    void typingEditsAndLeavingTheRowPosts_data() { backends(); }
+    void typingEditsAndLeavingTheRowPosts()
+    {
+        QFETCH(Backend, backend);
+        QVERIFY(start(backend));
+        m_win->clickCell(1, 2);
+        GridWindow::type(QStringLiteral("29"));
+        QCOMPARE(table().state(), Table::dsEdit);
+        QCOMPARE(indicatorAt(1), int(GridModel::EditRow));
+        QCOMPARE(stored("SELECT age FROM people WHERE id = 2").toInt(), 28);
+
+        GridWindow::press(Qt::Key_Tab);
+        GridWindow::type(u8("メモ"));
+        GridWindow::press(Qt::Key_Down);
+        QCOMPARE(table().state(), Table::dsBrowse);
+        QCOMPARE(stored("SELECT age FROM people WHERE id = 2").toInt(), 29);
+        QCOMPARE(stored("SELECT note FROM people WHERE id = 2").toString(), u8("メモ"));
+        QCOMPARE(m_win->current(), m_win->grid->model()->index(2, 3));
+        QCOMPARE(m_win->cellText(1, 2), QStringLiteral("29"));
+        QCOMPARE(indicatorAt(1), int(GridModel::NoIndicator));
+        QVERIFY(m_boxes->boxes.isEmpty());
+    }
+
+    // Esc first takes back the typed text of the cell, then the row's edit.
+    void escapeCancels_data()
+    {
+        QTest::addColumn<bool>("writtenToField");
+        QTest::newRow("text still in the editor") << false;
+        QTest::newRow("text already in the field") << true;
+    }
+    void escapeCancels()
+    {
+        QFETCH(bool, writtenToField);
+        QVERIFY(start(Backend::Sqlite));
+        m_win->clickCell(0, 2);
+        GridWindow::type(QStringLiteral("99"));
+        if (writtenToField) {
+            GridWindow::press(Qt::Key_Return);
+            QCOMPARE(field("age"), QStringLiteral("99"));
+        }
+        GridWindow::press(Qt::Key_Escape);
+        if (!writtenToField) {
+            QCOMPARE(m_win->editorText(), QStringLiteral("34"));
+            QCOMPARE(table().state(), Table::dsEdit);
+            GridWindow::press(Qt::Key_Escape);
+        }
+        QCOMPARE(table().state(), Table::dsBrowse);
+        QCOMPARE(field("age"), QStringLiteral("34"));
+        QCOMPARE(m_win->editorText(), QStringLiteral("34"));
+        GridWindow::press(Qt::Key_Down);
+        QCOMPARE(stored("SELECT age FROM people WHERE id = 1").toInt(), 34);
+    }
+
+    void tabMovesBetweenCells_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<int>("toRow");
+        QTest::addColumn<int>("toColumn");
+        QTest::newRow("tab") << 1 << 1 << false << 1 << 2;
+        QTest::newRow("tab past the last cell") << 1 << 3 << false << 2 << 0;
+        QTest::newRow("shift+tab") << 1 << 2 << true << 1 << 1;
+        QTest::newRow("shift+tab before the first cell") << 2 << 0 << true << 1 << 3;
+        QTest::newRow("shift+tab at the very first cell") << 0 << 0 << true << 0 << 0;
+    }
+    void tabMovesBetweenCells()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(bool, back);
+        QFETCH(int, toRow);
+        QFETCH(int, toColumn);
+        QVERIFY(start(Backend::Sqlite));
+        if (row == 0 && column == 0)
+            table().Prior(); // the table stands at its beginning
+        else
+            m_win->clickCell(row, column);
+        GridWindow::press(back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(m_win->current(), m_win->grid->model()->index(toRow, toColumn));
+        QCOMPARE(table().activeRecord(), toRow);
+        QCOMPARE(m_win->grid->SelectedIndex(), toColumn);
+        QCOMPARE(m_win->editorText(), m_win->cellText(toRow, toColumn));
+    }
+
+    // Tab follows the columns as the user has arranged them.
+    void tabFollowsMovedColumns()
+    {
+        QVERIFY(start(Backend::Sqlite));
+        m_win->grid->horizontalHeader()->moveSection(3, 1); // id, note, name, age
+        m_win->clickCell(0, 0);
+        GridWindow::press(Qt::Key_Tab);
+        QCOMPARE(m_win->grid->SelectedField()->FieldName(), QStringLiteral("note"));
+        GridWindow::press(Qt::Key_Tab);
+        GridWindow::press(Qt::Key_Tab);
+        QCOMPARE(m_win->grid->SelectedField()->FieldName(), QStringLiteral("age"));
+    }
+
+    // Ctrl+Delete asks, and deletes only on OK.
+    void ctrlDeleteAsks_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("sqlite OK") << Backend::Sqlite << "OK" << true;
+        QTest::newRow("sqlite cancel") << Backend::Sqlite << u8("キャンセル") << false;
+        QTest::newRow("postgres OK") << Backend::Postgres << "OK" << true;
+    }
+    void ctrlDeleteAsks()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, answer);
+        QFETCH(bool, deleted);
+        QVERIFY(start(backend));
+        m_win->clickCell(1, 1);
+        m_boxes->answer(answer);
+        GridWindow::press(Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        const auto &box = m_boxes->boxes[0];
+        QCOMPARE(box.text, u8("レコードを削除してもよいですか？"));
+        QCOMPARE(box.caption, u8("確認"));
+        QCOMPARE(box.buttons, (QStringList{"OK", u8("キャンセル")}));
+        QCOMPARE(stored("SELECT COUNT(*) FROM people WHERE id = 2").toInt(), deleted ? 0 : 1);
+        QCOMPARE(m_win->cellText(1, 1), deleted ? u8("鈴木一郎") : u8("佐藤花子"));
+        QCOMPARE(QApplication::focusWidget(), m_win->grid->cellEditor());
+    }
+
+    // Insert and Down past the last row add a row; an untouched new row goes
+    // away when the focus leaves the grid, a touched one stays.
+    void insertAndDownAddRows_data()
+    {
+        QTest::addColumn<bool>("byDown");
+        QTest::addColumn<bool>("touch");
+        QTest::newRow("insert key, untouched") << false << false;
+        QTest::newRow("insert key, touched") << false << true;
+        QTest::newRow("down past the end, untouched") << true << false;
+        QTest::newRow("down past the end, touched") << true << true;
+    }
+    void insertAndDownAddRows()
+    {
+        QFETCH(bool, byDown);
+        QFETCH(bool, touch);
+        QVERIFY(start(Backend::Sqlite));
+        if (byDown) {
+            GridWindow::press(Qt::Key_End, Qt::ControlModifier);
+            QVERIFY(table().Eof());
+            GridWindow::press(Qt::Key_Down);
+        } else {
+            m_win->clickCell(2, 1);
+            GridWindow::press(Qt::Key_Insert);
+        }
+        QCOMPARE(table().state(), Table::dsInsert);
+        const int row = m_win->current().row();
+        QCOMPARE(indicatorAt(row), int(GridModel::InsertRow));
+        QCOMPARE(m_win->editorText(), QString());
+        if (touch) {
+            m_win->grid->setSelectedIndex(1);
+            GridWindow::type(u8("新人"));
+        }
+        m_win->other->setFocus();
+        QCOMPARE(table().state(), touch ? Table::dsInsert : Table::dsBrowse);
+        if (touch) {
+            QCOMPARE(field("name"), u8("新人")); // the typed text reached the field
+            table().FieldByName(QStringLiteral("id"))->setAsString(QStringLiteral("6"));
+            table().Post();
+        }
+        QCOMPARE(stored("SELECT COUNT(*) FROM people").toInt(), touch ? 6 : 5);
+    }
+
+    // Leaving an untouched new row by the keys drops it too.
+    void upLeavesAnUntouchedNewRow()
+    {
+        QVERIFY(start(Backend::Sqlite));
+        m_win->clickCell(3, 1);
+        GridWindow::press(Qt::Key_Insert);
+        GridWindow::press(Qt::Key_Up);
+        QCOMPARE(table().state(), Table::dsBrowse);
+        QCOMPARE(m_win->grid->model()->rowCount(), 5);
+        QCOMPARE(m_win->editorText(), u8("高橋美咲"));
+    }
+
+    // A post the database refuses: the error is shown once and the row keeps
+    // what the user typed, still being inserted.
+    void refusedPostKeepsTheValues_data() { backends(); }
+    void refusedPostKeepsTheValues()
+    {
+        QFETCH(Backend, backend);
+        QVERIFY(start(backend));
+        m_win->clickCell(1, 0);
+        GridWindow::press(Qt::Key_Insert);
+        GridWindow::type(QStringLiteral("1")); // the key of the first row
+        GridWindow::press(Qt::Key_Tab);
+        GridWindow::type(u8("重複"));
+        GridWindow::press(Qt::Key_Down);
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes[0].caption, QStringLiteral("Quorvel"));
+        QCOMPARE(table().state(), Table::dsInsert);
+        QCOMPARE(field("id"), QStringLiteral("1"));
+        QCOMPARE(field("name"), u8("重複"));
+        QCOMPARE(m_win->editorText(), u8("重複"));
+        QCOMPARE(stored("SELECT COUNT(*) FROM people").toInt(), 5);
+
+        // The transaction survived: the corrected row posts.
+        GridWindow::press(Qt::Key_Tab, Qt::ShiftModifier);
+        GridWindow::type(QStringLiteral("7"));
+        GridWindow::press(Qt::Key_Up);
+        QVERIFY2(m_boxes->boxes.size() == 1, qPrintable(m_boxes->texts().join(QLatin1Char('\n'))));
+        QCOMPARE(stored("SELECT name FROM people WHERE id = 7").toString(), u8("重複"));
+    }
+
+    // Text the field refuses stays in the editor, with the field's message.
+    void refusedTextStaysInTheEditor()
+    {
+        QVERIFY(start(Backend::Sqlite));
+        m_win->clickCell(0, 2);
+        GridWindow::type(QStringLiteral("abc"));
+        GridWindow::press(Qt::Key_Tab);
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QVERIFY2(m_boxes->boxes[0].text.contains(QStringLiteral("'abc'")), qPrintable(m_boxes->boxes[0].text));
+        QCOMPARE(m_win->grid->SelectedIndex(), 2);
+        QCOMPARE(m_win->editorText(), QStringLiteral("abc"));
+        QCOMPARE(field("age"), QStringLiteral("34"));
+    }
+
+    // The grid's current row is the table's, whoever moves it.
+    void followsTheTableBothWays()
+    {
+        QVERIFY(start(Backend::Sqlite));
+        m_win->clickCell(3, 1);
+        QCOMPARE(table().RecNo(), 4);
+        table().First();
+        QCOMPARE(m_win->current().row(), 0);
+        m_win->navigator->BtnClick(DBNavigator::nbNext);
+        QCOMPARE(m_win->current().row(), 1);
+        QCOMPARE(m_win->editorText(), u8("佐藤花子"));
+        GridWindow::press(Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(table().Eof());
+        QCOMPARE(m_win->editorText(), u8("田中健"));
+        GridWindow::press(Qt::Key_Home, Qt::ControlModifier);
+        QVERIFY(table().Bof());
+        QCOMPARE(m_win->current().row(), 0);
+        QTest::mouseClick(m_win->grid->verticalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(4, m_win->grid->rowViewportPosition(2) + 3));
+        QCOMPARE(table().RecNo(), 3);
+        QWheelEvent wheel(QPointF(20, 20), m_win->grid->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_win->grid->viewport(), &wheel);
+        QCOMPARE(table().RecNo(), 4);
+    }
+
+    // A big table: first rows without a count, both ends at once, and the
+    // scroll bar's slider reaches any place.
+    void bigTableEndsAndMiddle_data() { backends(); }
+    void bigTableEndsAndMiddle()
+    {
+        QFETCH(Backend, backend);
+        const int rows = 20000;
+        try {
+            m_db = std::make_unique<GridDatabase>(backend);
+            m_db->exec(QStringLiteral("CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
+            m_db->fillSeries(QStringLiteral("big"), rows);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QVERIFY(openShown(QStringLiteral("big")));
+        auto *bar = m_win->window.findChild<GridScrollBar *>();
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(m_win->cellText(0, 1), QStringLiteral("row 1"));
+        QCOMPARE(bar->value(), bar->minimum());
+
+        GridWindow::press(Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(m_win->editorText(), QStringLiteral("%1").arg(rows));
+        QCOMPARE(m_win->current().row(), m_win->grid->model()->rowCount() - 1);
+        QCOMPARE(m_win->grid->model()->rowCount(), m_win->grid->VisibleRowCount());
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // Drag the slider from the bottom to the middle of its track.
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+        QTest::mousePress(bar, Qt::LeftButton, {}, handle.center());
+        const QPoint middle(handle.center().x(), groove.center().y());
+        QTest::mouseMove(bar, handle.center() - QPoint(0, 5));
+        QTest::mouseMove(bar, middle);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, middle);
+        const int id = table().FieldByName(QStringLiteral("id"))->AsString().toInt();
+        QVERIFY2(id > rows * 4 / 10 && id < rows * 6 / 10, qPrintable(QString::number(id)));
+        QCOMPARE(m_win->editorText(), QString::number(id));
+        QVERIFY(bar->value() > bar->minimum() && bar->value() < bar->maximum());
+
+        GridWindow::press(Qt::Key_PageDown);
+        QCOMPARE(table().FieldByName(QStringLiteral("id"))->AsString().toInt(), id + m_win->grid->VisibleRowCount());
+        GridWindow::press(Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(m_win->editorText(), QStringLiteral("1"));
+        QCOMPARE(bar->value(), bar->minimum());
+    }
+
+    // The database fails under the grid: one box per failed action, the grid
+    // keeps showing what it has, and the program goes on.
+    void failureIsShownOnceAndTheGridGoesOn_data() { backends(); }
+    void failureIsShownOnceAndTheGridGoesOn()
+    {
+        QFETCH(Backend, backend);
+        try {
+            m_db = std::make_unique<GridDatabase>(backend);
+            m_db->exec(QStringLiteral("CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
+            m_db->fillSeries(QStringLiteral("big"), 2000);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QVERIFY(openShown(QStringLiteral("big")));
+        if (backend == Backend::Postgres) // the server drops the program's connection
+            m_db->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                      "WHERE datname = '%1' AND pid <> pg_backend_pid()").arg(m_db->pgName()));
+        else
+            m_db->exec(QStringLiteral("DROP TABLE big"));
+
+        GridWindow::press(Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(20);
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_win->cellText(0, 1), QStringLiteral("row 1"));
+        m_win->window.repaint();
+        GridWindow::press(Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(20);
+        QCOMPARE(m_boxes->boxes.size(), 2);
+        QVERIFY(m_win->grid->isVisible());
+    }
+};
+
+QTEST_MAIN(DBGridTest)
+#include "tst_dbgrid.moc"
