@@ -2,6 +2,7 @@
 #include "app/Components.h"
 #include "app/TMainForm.h"
 #include "browser/TreeNodes.h"
+#include "controls/LoginDialog.h"
 #include "data/Session.h"
 #include "data/Table.h"
 #include "platform/Exceptions.h"
@@ -21,6 +22,14 @@ QString shownName(const QString &engineName)
 {
     const QString display = ReadDisplayName(NameSection, engineName);
     return display.isEmpty() ? engineName : display;
+}
+
+// The login dialog through which the engine asks for a password when a
+// database wants one while its alias is listed.
+LoginPrompt *loginPrompt()
+{
+    static DialogLoginPrompt prompt;
+    return &prompt;
 }
 
 } // namespace
@@ -55,6 +64,7 @@ void TMainForm::ListAliasTables()
         return;
     QStringList TableList;
     const QString alias = ReadMappedName(aliasNode->text(0));
+    Session::instance().setLoginPrompt(loginPrompt());
     Session::instance().GetTableNames(alias, QString(), true, false, TableList);
     for (int i = 0; i < TableList.size(); ++i) {
         const QString shown = shownName(TableList.at(i));

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <unistd.h>
 
@@ -228,6 +229,49 @@ private Q_SLOTS:
             QCOMPARE(s.boxes.boxes.last().caption, u8("エラー"));
             QVERIFY(!s.boxes.boxes.last().text.isEmpty());
             QCOMPARE(aliasNode->childCount(), 0);
+        }
+    }
+
+    // A server that wants a password: the login dialog comes in the listing.
+    void loginAskedWhileListing_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("password given") << true;
+        QTest::newRow("login cancelled") << false;
+    }
+    void loginAskedWhileListing()
+    {
+        QFETCH(bool, accept);
+        const QString user = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_USER");
+        const QString password = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_PASSWORD");
+        QVERIFY2(!user.isEmpty() && !password.isEmpty(),
+                 "QUORVEL_TEST_PG_LOGIN_USER / _PASSWORD are not set (scripts/pg.sh start)");
+        TableScenario s;
+        QString alias;
+        ScenarioDatabase *db = s.addAlias(Backend::Postgres, u8("保護"), &alias, user);
+        QVERIFY2(db->error().isEmpty(), qPrintable(db->error()));
+        QCOMPARE(db->exec(QStringLiteral("CREATE TABLE guarded (id INTEGER PRIMARY KEY)")), QString());
+        QCOMPARE(db->exec(QStringLiteral("GRANT SELECT ON guarded TO %1").arg(user)), QString());
+        s.boxes.onDialog = [&](QDialog &dialog) {
+            auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("Password"));
+            if (!field || !accept)
+                return int(QDialog::Rejected);
+            field->setText(password);
+            return int(QDialog::Accepted);
+        };
+        s.start();
+        s.click(s.node(alias));
+        if (accept) {
+            QCOMPARE(s.boxes.dialogs, QStringList{QStringLiteral("LoginDialog")});
+            QCOMPARE(TableScenario::childTexts(s.node(alias)), QStringList{QStringLiteral("guarded")});
+            QVERIFY(s.boxes.boxes.isEmpty());
+        } else {
+            // Both runs of the click ask, and both report the cancelled login.
+            QCOMPARE(s.boxes.dialogs.size(), 2);
+            QCOMPARE(s.boxes.boxes.size(), 2);
+            QCOMPARE(s.boxes.boxes.first().caption, u8("エラー"));
+            QVERIFY(!s.boxes.boxes.first().text.contains(password));
+            QCOMPARE(s.node(alias)->childCount(), 0);
         }
     }
 

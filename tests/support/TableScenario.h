@@ -104,14 +104,14 @@ public:
     QString error() const { return m_error; }
     Backend backend() const { return m_backend; }
 
-    // The alias section naming this database.
-    QString aliasSection(const QString &alias) const
+    // The alias section naming this database (as `user` on the server when given).
+    QString aliasSection(const QString &alias, const QString &user = {}) const
     {
         if (m_backend == Backend::Sqlite)
             return QStringLiteral("[%1]\nDriver=SQLITE\nDatabase=%2\n").arg(alias, m_file);
         QString section = QStringLiteral("[%1]\nDriver=POSTGRES\nHost=%2\nPort=%3\nDatabase=%4\nUser=%5\n")
-                              .arg(alias, m_host, m_port, m_name, m_user);
-        if (!m_password.isEmpty())
+                              .arg(alias, m_host, m_port, m_name, user.isEmpty() ? m_user : user);
+        if (!m_password.isEmpty() && user.isEmpty())
             section += QStringLiteral("Password=%1\n").arg(m_password);
         return section;
     }
@@ -191,12 +191,12 @@ public:
 
     // A database under a new alias named `base` and a number no other scenario
     // of this process uses (the session keeps every alias it opened).
-    ScenarioDatabase *addAlias(Backend backend, const QString &base, QString *alias)
+    ScenarioDatabase *addAlias(Backend backend, const QString &base, QString *alias, const QString &user = {})
     {
         const int serial = ++serialCounter();
         databases.push_back(std::make_unique<ScenarioDatabase>(backend, temp.path(), serial));
         *alias = base + QString::number(serial);
-        aliasText += databases.back()->aliasSection(*alias) + QLatin1Char('\n');
+        aliasText += databases.back()->aliasSection(*alias, user) + QLatin1Char('\n');
         return databases.back().get();
     }
     // Any other alias section, as written.
