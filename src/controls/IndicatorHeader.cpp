@@ -33,6 +33,8 @@ void IndicatorHeader::paintSection(QPainter *painter, const QRect &rect, int log
         return;
 
     painter->save();
+    // The style leaves the clip of the title text behind.
+    painter->setClipRect(rect, Qt::ReplaceClip);
     painter->setRenderHint(QPainter::Antialiasing, true);
     const QColor ink = palette().color(QPalette::ButtonText);
     const QPointF c = QRectF(rect).center();

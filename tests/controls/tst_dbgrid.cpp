@@ -25,6 +25,18 @@ class DBGridTest : public QObject {
     {
         return m_win->grid->model()->headerData(row, Qt::Vertical, GridModel::IndicatorRole).toInt();
     }
+    // Dark pixels drawn in a row's indicator cell.
+    int inkInIndicator(int row)
+    {
+        QHeaderView *header = m_win->grid->verticalHeader();
+        const QImage image = header->viewport()->grab().toImage();
+        const int top = header->sectionViewportPosition(row);
+        int dark = 0;
+        for (int y = top + 2; y < top + header->sectionSize(row) - 2; ++y)
+            for (int x = 2; x < image.width() - 2; ++x)
+                dark += qGray(image.pixel(x, y)) < 96;
+        return dark;
+    }
 
     // Opens `name` on the backend and shows it in the grid with the focus.
     bool start(Backend backend, const QString &name = QStringLiteral("people"), bool people = true)
@@ -82,6 +94,13 @@ private Q_SLOTS:
             shown << grid->model()->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(shown, (QStringList{"id", "name", "age", "note"}));
         QCOMPARE(indicatorAt(0), int(GridModel::CurrentRow));
+        table().Next();
+        QVERIFY(inkInIndicator(1) > 4); // the mark is really drawn, and only there
+        QCOMPARE(inkInIndicator(0), 0);
+        QCOMPARE(inkInIndicator(2), 0);
+        table().Edit();
+        QVERIFY(inkInIndicator(1) > 4);
+        table().Cancel();
 
         // Drag the border of the first title 30 pixels to the right.
         const int width = titles->sectionSize(0);
