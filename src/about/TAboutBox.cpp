@@ -1,6 +1,7 @@
 #include "about/TAboutBox.h"
 
 #include "app/Main.h"
+#include "app/Resources.h"
 #include "platform/ModalSeam.h"
 
 #include <QGuiApplication>
@@ -46,6 +47,7 @@ QPixmap programPicture()
 
 TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
 {
+    initProgramResources();
     AboutBox = this;
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QString::fromUtf8("ﾊﾞｰｼﾞｮﾝ情報"));

@@ -2,6 +2,7 @@
 
 #include "app/Components.h"
 #include "app/Main.h"
+#include "app/Resources.h"
 #include "app/ToolBar.h"
 #include "browser/TreeClickRelay.h"
 #include "controls/DBGrid.h"
@@ -101,6 +102,7 @@ QString u8(const char *text)
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_font(designFont())
 {
+    initProgramResources();
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Quorvel"));
@@ -406,6 +408,15 @@ void TMainForm::applyWindowFont()
         w->setPalette(palette);
     }
     DBGrid1->horizontalHeader()->setFont(font);
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    // The status bar shows the application's hint alone: Qt's own status tips
+    // (empty for every item here) would wipe a menu item's hint as it is shown.
+    if (event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
 }
 
 void TMainForm::changeEvent(QEvent *event)

@@ -8,6 +8,10 @@
 
 int main(int argc, char *argv[])
 {
+    // Window positions exist only under X: on a Wayland session run through
+    // XWayland unless the user chose a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication qtApp(argc, argv);
     installFontSubstitutions();
     Application &app = Application::instance();

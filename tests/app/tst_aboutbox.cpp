@@ -40,17 +40,19 @@ private Q_SLOTS:
         ModalScript script;
         QStringList seen;
         const TAboutBox *first = nullptr;
-        script.onDialog = [&](QDialog &dialog) {
+        bool same = true;
+        script.onDialog = [&](QDialog &dialog) -> int {
             auto &box = static_cast<TAboutBox &>(dialog);
             if (!first)
                 first = &box;
-            QCOMPARE(&box, first);
+            same = same && &box == first;
             seen << box.windowTitle() + box.ProductName->text() + box.Version->text();
             return 1;
         };
         for (int i = 0; i < 3; ++i)
             m_form->About_HelpMenu->trigger();
         QCOMPARE(seen.size(), 3);
+        QVERIFY(same);
         QCOMPARE(seen[0], QString::fromUtf8("ﾊﾞｰｼﾞｮﾝ情報Ｑｕｏｒｖｅｌ") + QString::fromUtf8("Version　1.0"));
         QCOMPARE(seen[2], seen[0]);
         QCOMPARE(m_box->size(), QSize(298, 218));

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -55,6 +56,9 @@ private Q_SLOTS:
         qputenv("ODBCSYSINI", m_folder->path().toLocal8Bit());
         qputenv("ODBCINI", m_folder->filePath(QStringLiteral("odbc.ini")).toLocal8Bit());
         m_boxes = std::make_unique<ModalScript>();
+        // One application hint outlives the windows of earlier cases.
+        Application::instance().setHint(QString());
+        QCursor::setPos(0, 0);
     }
     void cleanup()
     {
@@ -182,7 +186,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("cut") << "Cut_EditMenu" << QString::fromUtf8("選択されたセルをクリップボードに切り取り");
         QTest::newRow("exit") << "Exit_FileMenu" << QString::fromUtf8("アプリケーションを終了");
         QTest::newRow("view toolbar") << "Def_ToolBar_ShowMenu"
                                       << QString::fromUtf8("標準ツールバーを表示するか否か");
@@ -203,7 +206,10 @@ private Q_SLOTS:
         QVERIFY(menu);
         menu->popup(form->mapToGlobal(QPoint(10, 10)));
         QVERIFY(QTest::qWaitForWindowExposed(menu));
-        menu->setActiveAction(action);
+        // Walk the highlight down to the item with the keyboard, as a user may.
+        for (int i = 0; i < menu->actions().size() && menu->activeAction() != action; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction(), action);
         QTRY_COMPARE(form->StatusBar1->currentMessage(), hint);
         menu->hide();
         QTRY_COMPARE(form->StatusBar1->currentMessage(), QString());

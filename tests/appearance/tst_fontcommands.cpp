@@ -124,6 +124,7 @@ private Q_SLOTS:
         FormFixture f;
         f.form->DBGrid1->show();
         f.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
         f.form->FontSize_ComboBox->setFocus();
         QStringList focusSeen;
         QObject::connect(qApp, &QApplication::focusChanged, f.form.get(),
@@ -189,12 +190,16 @@ private Q_SLOTS:
         f.form->DBGrid1->show();
         f.form->ToolBar2->setVisible(fontToolBarShown);
         f.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
         f.form->TreeView1->setFocus();
         ModalSeam::setFontHandler([](const QFont &initial, const QColor &, QColor *) -> std::optional<QFont> {
             return initial;
         });
         f.form->Font_ShowMenu->trigger();
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.form->DBGrid1));
+        QWidget *focus = f.form->focusWidget();
+        // The grid hands its focus on to its open cell editor.
+        QVERIFY2(focus == f.form->DBGrid1 || f.form->DBGrid1->isAncestorOf(focus),
+                 qPrintable(focus ? focus->objectName() : QStringLiteral("none")));
         QVERIFY(f.boxes.boxes.isEmpty());
     }
 

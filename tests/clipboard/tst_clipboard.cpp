@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QToolButton>
 
 // Cut, Copy and Paste of the grid's current cell, from the menu, the toolbar
 // and the keys, and the navigator's focus hook.

@@ -3,6 +3,8 @@
 # openbox; checks its window, takes screenshots, closes it as a user would,
 # and checks the files it leaves behind.
 set -euo pipefail
+# The settings file is CP932: compare bytes, not characters of the locale.
+export LC_ALL=C
 binary="$1"
 shots="$2"
 mkdir -p "$shots"
@@ -35,7 +37,7 @@ app_pid=$!
 
 window=""
 for _ in $(seq 100); do
-  window="$(xdotool search --name '^Quorvel$' 2>/dev/null | head -n 1 || true)"
+  window="$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n 1 || true)"
   [ -n "$window" ] && break
   sleep 0.1
 done
