@@ -57,7 +57,11 @@ void ToolBar::updateTitleBar(bool floating)
         setFeatures(features() & ~QDockWidget::DockWidgetVerticalTitleBar);
         setTitleBarWidget(nullptr);
         m_grip->hide();
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
+            // Changing a window's flags hides it: show the floating window again.
+            setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            show();
+        }
     } else {
         setFeatures(features() | QDockWidget::DockWidgetVerticalTitleBar);
         setTitleBarWidget(m_grip);
