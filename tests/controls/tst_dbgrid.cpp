@@ -5,7 +5,9 @@
 #include "data/Field.h"
 #include "platform/Application.h"
 
+#include <QAction>
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
 
@@ -378,6 +380,53 @@ private Q_SLOTS:
         QCOMPARE(m_win->grid->SelectedIndex(), 2);
         QCOMPARE(m_win->editorText(), QStringLiteral("abc"));
         QCOMPARE(field("age"), QStringLiteral("34"));
+    }
+
+    // An empty table offers one row; typing in it starts the table's first row.
+    void typingIntoAnEmptyTableStartsItsFirstRow()
+    {
+        try {
+            m_db = std::make_unique<GridDatabase>(Backend::Sqlite);
+            createPeople(*m_db);
+            m_db->exec(QStringLiteral("DELETE FROM people"));
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QVERIFY(openShown(QStringLiteral("people")));
+        QCOMPARE(m_win->grid->model()->rowCount(), 1);
+        QCOMPARE(m_win->editorText(), QString());
+        GridWindow::type(QStringLiteral("8"));
+        QCOMPARE(table().state(), Table::dsInsert);
+        QCOMPARE(indicatorAt(0), int(GridModel::InsertRow));
+        GridWindow::press(Qt::Key_Tab);
+        GridWindow::type(u8("初めての行"));
+        GridWindow::press(Qt::Key_Up);
+        QCOMPARE(table().state(), Table::dsBrowse);
+        QCOMPARE(stored("SELECT name FROM people WHERE id = 8").toString(), u8("初めての行"));
+    }
+
+    // Cut, copy and paste keys belong to the window's menu even in the cell editor.
+    void clipboardKeysReachTheWindowsShortcuts_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("copy") << QKeySequence(QKeySequence::Copy);
+        QTest::newRow("cut") << QKeySequence(QKeySequence::Cut);
+        QTest::newRow("paste") << QKeySequence(QKeySequence::Paste);
+    }
+    void clipboardKeysReachTheWindowsShortcuts()
+    {
+        QFETCH(QKeySequence, keys);
+        QVERIFY(start(Backend::Sqlite));
+        QAction action(&m_win->window);
+        action.setShortcut(keys);
+        m_win->window.addAction(&action);
+        QSignalSpy triggered(&action, &QAction::triggered);
+        m_win->clickCell(0, 1);
+        QCOMPARE(m_win->editorText(), u8("山田太郎"));
+        QTest::keySequence(QApplication::focusWidget(), keys);
+        QCOMPARE(triggered.size(), 1);
+        QCOMPARE(m_win->editorText(), u8("山田太郎"));
+        QCOMPARE(table().state(), Table::dsBrowse);
     }
 
     // The grid's current row is the table's, whoever moves it.
