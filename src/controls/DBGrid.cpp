@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTimer>
 
 DBGrid::DBGrid(QWidget *parent)
     : QTableView(parent),
@@ -54,7 +55,13 @@ DBGrid::DBGrid(QWidget *parent)
     addScrollBarWidget(m_scrollBar, Qt::AlignBottom);
 
     connect(m_model, &GridModel::windowChanged, this, &DBGrid::syncFromTable);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::resetColumnWidths);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_editor = nullptr; // a reset releases every editor
+        resetColumnWidths();
+        // Titles are often set right after the table opens, and a field does not
+        // announce a new title: size the columns again once that handler is done.
+        QTimer::singleShot(0, this, &DBGrid::resetColumnWidths);
+    });
     connect(m_delegate, &GridDelegate::textEdited, this, &DBGrid::onTextEdited);
     connect(m_delegate, &GridDelegate::editorCreated, this, [this](QLineEdit *editor) { m_editor = editor; });
     connect(m_indicator, &IndicatorHeader::rowClicked, this, [this](int row) {
@@ -339,6 +346,7 @@ void DBGrid::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange) {
         horizontalHeader()->setFont(font());
         applyFontMetrics();
+        resetColumnWidths();
     } else if (event->type() == QEvent::PaletteChange) {
         applyHeaderPalette();
     }
@@ -363,7 +371,6 @@ void DBGrid::applyHeaderPalette()
 
 void DBGrid::resetColumnWidths()
 {
-    m_editor = nullptr; // a reset releases every editor
     const QFontMetrics metrics(font());
     const QFontMetrics titleMetrics(horizontalHeader()->font());
     const int charWidth = metrics.averageCharWidth();

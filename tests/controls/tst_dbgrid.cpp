@@ -134,6 +134,26 @@ private Q_SLOTS:
         QCOMPARE(grid->model()->rowCount(), qMin(5, grid->VisibleRowCount()));
     }
 
+    // Titles set right after the table opened, as the window does, fit their columns.
+    void columnsFitTitlesSetAfterOpening()
+    {
+        try {
+            m_db = std::make_unique<GridDatabase>(Backend::Sqlite);
+            createPeople(*m_db);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        m_open = std::make_unique<OpenTable>(*m_db);
+        m_win = std::make_unique<GridWindow>(m_open->source);
+        m_open->open(QStringLiteral("people"));
+        const QString title = u8("年齢（満年齢、誕生日基準）");
+        table().FieldByName(QStringLiteral("age"))->setDisplayLabel(title);
+        QVERIFY(m_win->show());
+        QHeaderView *titles = m_win->grid->horizontalHeader();
+        QTRY_VERIFY(titles->sectionSize(2) >= titles->fontMetrics().horizontalAdvance(title));
+        QCOMPARE(m_win->grid->model()->headerData(2, Qt::Horizontal).toString(), title);
+    }
+
     // The editor stands on the current cell whatever makes it current.
     void editorAlwaysOnTheCurrentCell()
     {
