@@ -79,7 +79,10 @@ QList<Line> splitLines(const QByteArray &content)
     while (start < content.size()) {
         const qsizetype lf = content.indexOf('\n', start);
         if (lf < 0) {
-            lines.append({content.mid(start), QByteArray()});
+            // A last line cut after its CR still ends there: the CR is no part of the value.
+            const bool cr = content.endsWith('\r');
+            lines.append({content.mid(start, content.size() - start - (cr ? 1 : 0)),
+                          cr ? QByteArrayLiteral("\r") : QByteArray()});
             break;
         }
         qsizetype textEnd = lf;

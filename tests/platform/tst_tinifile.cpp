@@ -86,6 +86,7 @@ private Q_SLOTS:
         QTest::newRow("only the first of two sections")
             << QByteArray("[s]\r\na=1\r\n[t]\r\n[s]\r\nb=2\r\n") << "s" << "b" << "-";
         QTest::newRow("LF line ends, no final line end") << QByteArray("[s]\nk=v") << "s" << "k" << "v";
+        QTest::newRow("file cut after a CR") << QByteArray("[s]\r\nk=True\r") << "s" << "k" << "True";
         QTest::newRow("comment-looking lines are no section")
             << QByteArray("; [s]\r\nk=1\r\n[s]\r\nk=2\r\n") << "s" << "k" << "2";
         QTest::newRow("empty file") << QByteArray() << "s" << "k" << "-";

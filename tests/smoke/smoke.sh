@@ -28,6 +28,8 @@ sleep 0.5
 
 # A settings file beside the binary places and sizes the outer frame.
 printf '[MainForm]\r\nTop=120\r\nLeft=150\r\nHeight=500\r\nWidth=760\r\nPanelWidth=250\r\n' > "$work/Quorvel.ini"
+# Further keys, in the order the program writes them (CRLF lines).
+[ -z "${SMOKE_SETTINGS:-}" ] || printf '%s' "$SMOKE_SETTINGS" >> "$work/Quorvel.ini"
 
 empty_aliases="$work/aliases.ini"
 : > "$empty_aliases"
@@ -74,8 +76,8 @@ wait "$app_pid" && status=0 || status=$?
 [ -e "$work/Temp_Table.dat" ] && fail "Temp_Table.dat left behind"
 
 [ -f "$work/Quorvel.ini" ] || fail "no Quorvel.ini written"
-keys="$(tr -d '\r' < "$work/Quorvel.ini" | sed -n 's/=.*//p' | tr '\n' ' ')"
-expected="Top Left Height Width PanelWidth FontName FontSize FontColor FontBold FontItalic FontUnderline FontStrikeOut DefToolBar FontToolBar "
+keys="$(tr -d '\r' < "$work/Quorvel.ini" | sed -n 's/=.*//p' | paste -sd' ')"
+expected="Top Left Height Width PanelWidth FontName FontSize FontColor FontBold FontItalic FontUnderline FontStrikeOut DefToolBar FontToolBar"
 [ "$keys" = "$expected" ] || fail "keys written: '$keys'"
 value() { tr -d '\r' < "$work/Quorvel.ini" | sed -n "s/^$1=//p"; }
 [ "$(value Top)" = 120 ] && [ "$(value Left)" = 150 ] && [ "$(value Height)" = 500 ] && [ "$(value Width)" = 760 ] \
