@@ -124,8 +124,9 @@ Field *DBGrid::SelectedField() const
 
 void DBGrid::setSelectedIndex(int column)
 {
-    if (column < 0 || column >= m_model->columnCount())
+    if (column < 0 || column >= m_model->columnCount() || column == m_column)
         return;
+    UpdateData(); // the typed text belongs to the cell being left
     m_column = column;
     syncFromTable();
 }

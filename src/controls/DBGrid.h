@@ -32,7 +32,8 @@ public:
     void setDataSource(DataSource *source);
     // The field of the column holding the current cell; nullptr when none.
     Field *SelectedField() const;
-    // Field index of the current column.
+    // Field index of the current column. Moving it writes the typed text of
+    // the cell being left first; a refusal propagates.
     int SelectedIndex() const { return m_column; }
     void setSelectedIndex(int column);
     // Rows that fit in the grid: the size of the window it asks the table for.
@@ -78,7 +79,6 @@ private:
     void nextRow();
     void priorRow();
     void tabTo(bool forward);
-    void moveToColumn(int column);
     void goToRow(int row);
     void escape();
     void insertRow();

@@ -47,7 +47,7 @@ bool DBGrid::handleKey(QKeyEvent *event, bool fromEditor)
         if (plain && !editor) {
             const int edge = end ? horizontalHeader()->logicalIndex(m_model->columnCount() - 1)
                                  : horizontalHeader()->logicalIndex(0);
-            return run([this, edge] { moveToColumn(edge); });
+            return run([this, edge] { setSelectedIndex(edge); });
         }
         return false;
     }
@@ -70,7 +70,7 @@ bool DBGrid::handleKey(QKeyEvent *event, bool fromEditor)
             if (!editor->hasSelectedText() && editor->cursorPosition() != edge)
                 return false;
         }
-        return run([this, right] { moveToColumn(visualNeighbour(m_column, right ? 1 : -1)); });
+        return run([this, right] { setSelectedIndex(visualNeighbour(m_column, right ? 1 : -1)); });
     }
     case Qt::Key_Escape:
         return plain && run([this] { escape(); });
@@ -150,15 +150,6 @@ int DBGrid::visualNeighbour(int column, int step) const
     return titles->logicalIndex(visual);
 }
 
-void DBGrid::moveToColumn(int column)
-{
-    if (column < 0 || column >= m_model->columnCount() || column == m_column)
-        return;
-    UpdateData();
-    m_column = column;
-    syncFromTable();
-}
-
 void DBGrid::tabTo(bool forward)
 {
     Table *table = activeTable();
@@ -166,7 +157,7 @@ void DBGrid::tabTo(bool forward)
         return;
     const int next = visualNeighbour(m_column, forward ? 1 : -1);
     if (next >= 0) {
-        moveToColumn(next);
+        setSelectedIndex(next);
         return;
     }
     // Past the row's last cell: the next row's first cell, and back again.
