@@ -182,11 +182,7 @@ void DBGrid::goToRow(int row)
     if (!table || row < 0 || row >= table->bufferCount() || row == table->activeRecord())
         return;
     UpdateData();
-    if (table->state() == Table::dsInsert && insertUntouched()) {
-        table->Cancel();
-        return;
-    }
-    table->moveToBufferRow(row);
+    table->moveToBufferRow(row); // posts a changed row, drops an untouched new one
 }
 
 void DBGrid::escape()

@@ -347,16 +347,31 @@ private Q_SLOTS:
         QCOMPARE(stored("SELECT COUNT(*) FROM people").toInt(), touch ? 6 : 5);
     }
 
-    // Leaving an untouched new row by the keys drops it too.
-    void upLeavesAnUntouchedNewRow()
+    // Leaving an untouched new row by the keys or the mouse drops it too.
+    void leavingAnUntouchedNewRowDropsIt_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("landsOn");
+        QTest::newRow("up") << "up" << u8("高橋美咲");
+        QTest::newRow("click on another row") << "click" << u8("山田太郎");
+    }
+    void leavingAnUntouchedNewRowDropsIt()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, landsOn);
         QVERIFY(start(Backend::Sqlite));
         m_win->clickCell(3, 1);
         GridWindow::press(Qt::Key_Insert);
-        GridWindow::press(Qt::Key_Up);
+        QCOMPARE(m_win->grid->model()->rowCount(), 6);
+        if (how == QLatin1String("up"))
+            GridWindow::press(Qt::Key_Up);
+        else
+            m_win->clickCell(0, 1);
         QCOMPARE(table().state(), Table::dsBrowse);
         QCOMPARE(m_win->grid->model()->rowCount(), 5);
-        QCOMPARE(m_win->editorText(), u8("高橋美咲"));
+        QCOMPARE(m_win->editorText(), landsOn);
+        QCOMPARE(field("name"), landsOn);
+        QCOMPARE(stored("SELECT COUNT(*) FROM people").toInt(), 5);
     }
 
     // A post the database refuses: the error is shown once and the row keeps
