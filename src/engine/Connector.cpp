@@ -166,7 +166,8 @@ std::unique_ptr<Connection> openOdbc(const AliasDefinition &alias, LoginPrompt *
         throw EDatabaseError(QString::fromUtf8("エイリアス '%1' にデータソース名 (DSN) の指定がありません").arg(alias.name));
     PendingConnection pending(QStringLiteral("QODBC"));
     QSqlDatabase db = pending.db();
-    db.setDatabaseName(dsn.contains(u'=') ? dsn : QStringLiteral("DSN=") + dsn);
+    // QODBC puts "DSN=" in front itself unless the text holds DRIVER= or SERVER=.
+    db.setDatabaseName(dsn);
     // Without it QODBC asks the driver manager for ODBC 2 behaviour.
     db.setConnectOptions(QStringLiteral("SQL_ATTR_ODBC_VERSION=SQL_OV_ODBC3"));
     openWithLogin(pending, alias, prompt, odbcWantsPassword);

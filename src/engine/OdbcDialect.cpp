@@ -88,7 +88,14 @@ void OdbcDialect::connected(Connection &connection)
         m_paging = Paging::ClientSide;
         break;
     }
-    m_returning = m_backend == Backend::SQLite || m_backend == Backend::PostgreSQL;
+    // The SQLite driver runs RETURNING but hands back no rows for it.
+    m_returning = m_backend == Backend::PostgreSQL;
+}
+
+QString OdbcDialect::lastInsertedRow() const
+{
+    // Asked right after our own INSERT on this connection, on one thread.
+    return m_backend == Backend::SQLite ? QStringLiteral("rowid = last_insert_rowid()") : QString();
 }
 
 QStringList OdbcDialect::tableNames(Connection &connection, bool systemTables)
@@ -128,6 +135,11 @@ TableSchema OdbcDialect::describeTable(Connection &connection, const QString &ta
         const QSqlField field = record.field(i);
         ColumnInfo column;
         column.name = field.name();
+        // The SQLite driver reports a name's length in UTF-8 bytes, which
+        // leaves NULs behind non-ASCII names.
+        const qsizetype nul = column.name.indexOf(QChar(0));
+        if (nul >= 0)
+            column.name.truncate(nul);
         column.kind = kindOfField(field);
         column.exactNumeric = field.typeID() == SQL_NUMERIC || field.typeID() == SQL_DECIMAL;
         if (column.exactNumeric)

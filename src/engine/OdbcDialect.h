@@ -15,6 +15,7 @@ public:
     Paging paging() const override { return m_paging; }
     bool supportsReturning() const override { return m_returning; }
     bool supportsSavepoints() const override { return m_savepoints; }
+    QString lastInsertedRow() const override;
 
     void begin(Connection &connection, Isolation level) override;
     void commit(Connection &connection) override;

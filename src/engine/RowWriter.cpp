@@ -41,17 +41,29 @@ std::optional<Row> RowWriter::insert(const QVector<int> &columns, const QVariant
     if (!raw.isEmpty())
         return m_reader.toRow(raw.first());
 
-    // No RETURNING: the key is known only when the row's own values hold it.
-    if (schema.keyKind != RowKeyKind::Columns)
-        return std::nullopt;
-    QVariantList key;
-    for (int keyColumn : schema.keyColumns) {
-        const qsizetype at = columns.indexOf(keyColumn);
-        if (at < 0)
-            return std::nullopt;
-        key.append(values.at(at));
+    // No RETURNING: the row's own values may hold its key...
+    if (schema.keyKind == RowKeyKind::Columns) {
+        QVariantList key;
+        for (int keyColumn : schema.keyColumns) {
+            const qsizetype at = columns.indexOf(keyColumn);
+            if (at < 0)
+                break;
+            key.append(values.at(at));
+        }
+        if (key.size() == schema.keyColumns.size())
+            return m_reader.row(key);
     }
-    return m_reader.row(key);
+    // ... else the engine may know the row it inserted last.
+    const QString last = m_connection.dialect().lastInsertedRow();
+    if (last.isEmpty())
+        return std::nullopt;
+    const auto rows = m_reader
+                          .statement(QStringLiteral("SELECT ") + m_reader.selectList() + QStringLiteral(" FROM ")
+                                     + schema.quotedName + QStringLiteral(" WHERE ") + last)
+                          .run({}, QString::fromUtf8("登録したレコードを読み込めません"), 1);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return m_reader.toRow(rows.first());
 }
 
 Row RowWriter::update(const QVariantList &key, const QVector<int> &columns, const QVariantList &values)

@@ -34,6 +34,9 @@ public:
     // connection-wide on SQLite and lastval() on PostgreSQL).
     virtual bool supportsReturning() const { return true; }
     virtual bool supportsSavepoints() const { return true; }
+    // Without RETURNING: a condition that finds the row this connection
+    // inserted last (empty when the engine has none).
+    virtual QString lastInsertedRow() const { return {}; }
 
     virtual void begin(Connection &connection, Isolation level) = 0;
     virtual void commit(Connection &connection) = 0;

@@ -123,6 +123,7 @@ public:
         side.setDatabaseName(m_database);
         if (!side.open())
             throw std::runtime_error(side.lastError().text().toStdString());
+        run(m_side, QStringLiteral("SET client_min_messages = warning"), {}).finish();
 
         m_aliasFile = folder + QStringLiteral("/aliases.ini");
         const QString aliases = QStringLiteral("[Test]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=%3\nUser=postgres\n\n"

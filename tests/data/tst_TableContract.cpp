@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 
 #include "EditingContract.h"
 #include "EngineFixture.h"
@@ -14,8 +16,29 @@
 #include "SessionContract.h"
 #include "TransactionContract.h"
 
+namespace {
+
+// Qt Test rethrows an exception that escaped a test function; end the run
+// with its message instead of aborting into the crash handler.
+[[noreturn]] void endRun()
+{
+    try {
+        if (const auto error = std::current_exception())
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "FAIL: unhandled exception: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "FAIL: unhandled exception\n");
+    }
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    std::set_terminate(endRun);
     QTemporaryDir work;
     if (!work.isValid())
         return 1;
