@@ -248,8 +248,12 @@ void TMainForm::createToolBars()
         FontSize_ComboBox->addItem(QLatin1String(size));
     FontSize_ComboBox->setCurrentIndex(-1);
     FontSize_ComboBox->setEditText(QString());
-    for (QComboBox *box : {FontName_ComboBox, FontSize_ComboBox})
+    for (QComboBox *box : {FontName_ComboBox, FontSize_ComboBox}) {
         box->setFont(fixedControlFont());
+        // An editable box "activates" the item matching its text when it loses
+        // the focus: text the program put there would then count as a pick.
+        QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
+    }
     ToolButton3 = gap(ToolBar2, QStringLiteral("ToolButton3"));
     Bold_SpeedButton = speedButton(ToolBar2, QStringLiteral("Bold_SpeedButton"), QStringLiteral("bold"),
                                    u8("太字|文字を太字に変更"));

@@ -193,6 +193,7 @@ private Q_SLOTS:
         QCOMPARE(s->form->Table1->state(), Table::dsInsert);
         QCOMPARE(s->form->Table1->FieldByName(u8("名前"))->AsString(), u8("ぶどう"));
         s->form->Table1->Post();
+        s->form->Commit_SpeedButton->click();
         QCOMPARE(db->column(QString::fromUtf8("SELECT 名前 FROM 品目")), QStringList{u8("ぶどう")});
     }
 
