@@ -249,6 +249,28 @@ private Q_SLOTS:
         QCOMPARE(form->TreeView1->topLevelItem(0)->childCount(), 0);
     }
 
+    void aBadStoredNumberStopsCreationBeforeTheHintsAndTheTree()
+    {
+        QFile settings(m_folder->filePath(QStringLiteral("Quorvel.ini")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[MainForm]\r\nTop=50\r\nWidth=abc\r\n");
+        settings.close();
+        CurrentDatabaseIndex = 0; // the value the program is loaded with
+        auto form = newForm();
+        QCOMPARE(m_boxes->texts(), QStringList{QString::fromUtf8("'abc' は整数ではありません.")});
+        QCOMPARE(m_boxes->boxes[0].caption, QStringLiteral("Quorvel"));
+        QVERIFY(!Application::instance().OnHint);
+        QCOMPARE(CurrentDatabaseIndex, 0);
+        QCOMPARE(form->TreeView1->topLevelItemCount(), 0);
+        // The steps before the failing key stay applied.
+        QCOMPARE(form->frameGeometry().top(), 50);
+        QTest::mouseMove(form->Commit_SpeedButton);
+        QTest::qWait(20);
+        QCOMPARE(form->StatusBar1->currentMessage(), QString());
+        // The window still works and closes normally.
+        QVERIFY(form->close());
+    }
+
     void hintHandlerIsInstalledByCreation()
     {
         auto form = newForm();
