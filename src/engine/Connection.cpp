@@ -6,10 +6,6 @@
 #include "engine/Statement.h"
 #include "platform/Exceptions.h"
 
-namespace {
-const QString savepointName = QStringLiteral("quorvel_post");
-}
-
 Connection::Connection(QString aliasName, QString connectionName, std::unique_ptr<SqlDialect> dialect)
     : m_aliasName(std::move(aliasName)), m_connectionName(std::move(connectionName)),
       m_dialect(std::move(dialect))
@@ -18,6 +14,8 @@ Connection::Connection(QString aliasName, QString connectionName, std::unique_pt
 
 Connection::~Connection()
 {
+    for (auto &statement : m_savepointStatements)
+        statement.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen()) {
@@ -104,27 +102,36 @@ void Connection::rollback()
     m_inTransaction = false;
 }
 
+Statement &Connection::savepointStatement(SavepointStep step)
+{
+    auto &statement = m_savepointStatements[size_t(step)];
+    if (!statement) {
+        static const char *const sql[] = {"SAVEPOINT quorvel_post", "RELEASE SAVEPOINT quorvel_post",
+                                          "ROLLBACK TO SAVEPOINT quorvel_post"};
+        statement = std::make_unique<Statement>(*this, QLatin1String(sql[step]), m_dialect->preparesAnyStatement());
+    }
+    return *statement;
+}
+
 bool Connection::beginSavepoint()
 {
     if (!m_inTransaction || !m_dialect->supportsSavepoints())
         return false;
-    execute(QStringLiteral("SAVEPOINT ") + savepointName, {},
-            QString::fromUtf8("セーブポイントを設定できません"));
+    savepointStatement(Begin).run({}, QString::fromUtf8("セーブポイントを設定できません"));
     return true;
 }
 
 void Connection::releaseSavepoint()
 {
-    execute(QStringLiteral("RELEASE SAVEPOINT ") + savepointName, {},
-            QString::fromUtf8("セーブポイントを解放できません"));
+    savepointStatement(Release).run({}, QString::fromUtf8("セーブポイントを解放できません"));
 }
 
 void Connection::rollbackSavepoint()
 {
     // Called while another error is on its way: that error is the one to show.
     try {
-        execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepointName);
-        execute(QStringLiteral("RELEASE SAVEPOINT ") + savepointName);
+        savepointStatement(RollbackTo).run({}, {});
+        savepointStatement(Release).run({}, {});
     } catch (const Exception &) {
     }
 }

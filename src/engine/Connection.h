@@ -4,11 +4,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <array>
 #include <memory>
 
 #include "engine/TableSchema.h"
 
 class SqlDialect;
+class Statement;
 
 enum class Isolation { DirtyRead, ReadCommitted, RepeatableRead };
 
@@ -68,9 +70,13 @@ private:
     bool beginSavepoint();
     void releaseSavepoint();
     void rollbackSavepoint();
+    enum SavepointStep { Begin, Release, RollbackTo };
+    Statement &savepointStatement(SavepointStep step);
 
     QString m_aliasName;
     QString m_connectionName;
     std::unique_ptr<SqlDialect> m_dialect;
     bool m_inTransaction = false;
+    // Every post runs these; kept ready rather than built each time.
+    std::array<std::unique_ptr<Statement>, 3> m_savepointStatements;
 };

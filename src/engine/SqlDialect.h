@@ -34,6 +34,9 @@ public:
     // connection-wide on SQLite and lastval() on PostgreSQL).
     virtual bool supportsReturning() const { return true; }
     virtual bool supportsSavepoints() const { return true; }
+    // Whether transaction control (SAVEPOINT ...) can be prepared once and
+    // reused; PostgreSQL prepares only queries and data changes.
+    virtual bool preparesAnyStatement() const { return false; }
     // Without RETURNING: a condition that finds the row this connection
     // inserted last (empty when the engine has none).
     virtual QString lastInsertedRow() const { return {}; }

@@ -7,6 +7,7 @@ class SqliteDialect : public SqlDialect {
 public:
     QStringList tableNames(Connection &connection, bool systemTables) override;
     TableSchema describeTable(Connection &connection, const QString &tableName) override;
+    bool preparesAnyStatement() const override { return true; }
 
     void begin(Connection &connection, Isolation level) override;
     void commit(Connection &connection) override;

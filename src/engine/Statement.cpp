@@ -6,8 +6,8 @@
 #include "engine/Connection.h"
 #include "engine/SqlFailure.h"
 
-Statement::Statement(const Connection &connection, QString sql)
-    : m_sql(std::move(sql)), m_query(connection.database())
+Statement::Statement(const Connection &connection, QString sql, bool alwaysPrepare)
+    : m_sql(std::move(sql)), m_query(connection.database()), m_alwaysPrepare(alwaysPrepare)
 {
     m_query.setForwardOnly(true);
     m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -22,7 +22,7 @@ QList<QVariantList> Statement::run(const QVariantList &values, const QString &wh
                                    qint64 skipRows)
 {
     bool ran = false;
-    if (values.isEmpty()) {
+    if (values.isEmpty() && !m_alwaysPrepare) {
         // Transaction control cannot be prepared on PostgreSQL (PREPARE BEGIN
         // is a syntax error), and a statement without values gains nothing.
         ran = m_query.exec(m_sql);

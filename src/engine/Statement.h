@@ -12,7 +12,9 @@ class Connection;
 // query when another runs; SQLite cannot commit while a statement is active).
 class Statement {
 public:
-    Statement(const Connection &connection, QString sql);
+    // `alwaysPrepare`: prepare once and reuse even without values (engines
+    // that can prepare any statement, e.g. SAVEPOINT on SQLite).
+    Statement(const Connection &connection, QString sql, bool alwaysPrepare = false);
     ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
@@ -30,5 +32,6 @@ private:
     QString m_sql;
     QSqlQuery m_query;
     bool m_prepared = false;
+    bool m_alwaysPrepare = false;
     int m_rowsAffected = 0;
 };
