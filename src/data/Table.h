@@ -49,7 +49,9 @@ public:
     // Moves by `distance` rows, stopping at either end; returns the rows moved.
     int MoveBy(int distance);
     // True after First()/Prior() reached the first row (and right after Open);
-    // Eof likewise at the last row.
+    // Eof likewise at the last row. As in TDataSet, a Prior() that lands on the
+    // first row leaves Bof false; the next one, finding no row before, sets it.
+    // An empty table is Bof and Eof at once.
     bool Bof() const;
     bool Eof() const;
     // 1-based position of the current row, -1 while inserting or when empty.
