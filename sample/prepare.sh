@@ -4,9 +4,9 @@
 #
 #   export QUORVEL_ALIASES="$(sample/prepare.sh build)"
 #
-# Writes <build>/sample-data/{sample.db,aliases.ini} and, beside the quorvel
+# Writes <build>/sample/{sample.db,aliases.ini} (beside quorvel_sample) and, beside the quorvel
 # binary in <build>, the CP932 files Name.txt, 社員.txt and 売上明細.txt.
-# A second run finds <build>/sample-data/.prepared and does nothing.
+# A second run finds <build>/sample/.prepared and does nothing.
 set -euo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -14,7 +14,7 @@ if [[ $# -ne 1 ]]; then
   exit 2
 fi
 build="$(cd "$1" && pwd)"
-data="$build/sample-data"
+data="$build/sample"
 marker="$data/.prepared"
 
 if [[ ! -f $marker || ! -f $data/sample.db || ! -f $data/aliases.ini ]]; then
