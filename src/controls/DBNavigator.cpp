@@ -93,8 +93,8 @@ void DBNavigator::updateButtons()
     try {
         const bool canModify = table->CanModify();
         const bool editing = table->state() == Table::dsEdit || table->state() == Table::dsInsert;
-        const bool atStart = table->Bof();
-        const bool atEnd = table->Eof();
+        const bool atStart = table->AtBeginning();
+        const bool atEnd = table->AtEnd();
         enable(nbFirst, !atStart);
         enable(nbPrior, !atStart);
         enable(nbNext, !atEnd);

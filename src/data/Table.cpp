@@ -322,5 +322,6 @@ void Table::moveToBufferRow(int row)
     }
     d->window->loadAt(key);
     d->bof = d->eof = false;
+    d->steppedToFirst = d->steppedToLast = false;
     Q_EMIT scrolled();
 }

@@ -54,6 +54,11 @@ public:
     // An empty table is Bof and Eof at once.
     bool Bof() const;
     bool Eof() const;
+    // The table stands at its beginning: just opened, or moved to the first row
+    // by First() or Prior(); AtEnd likewise at the last row by Last() or Next().
+    // What a navigator enables its buttons by.
+    bool AtBeginning() const;
+    bool AtEnd() const;
     // 1-based position of the current row, -1 while inserting or when empty.
     int RecNo() const;
     // Rows in the table (a count query; never needed for display).

@@ -39,6 +39,7 @@ void Table::Insert()
     d->bof = d->eof = false;
     Q_EMIT stateChanged();
     Q_EMIT dataChanged();
+    d->steppedToFirst = d->steppedToLast = false;
     Q_EMIT scrolled();
 }
 
@@ -56,7 +57,8 @@ void Table::Cancel()
     Q_EMIT stateChanged();
     Q_EMIT dataChanged();
     if (inserting)
-        Q_EMIT scrolled();
+        d->steppedToFirst = d->steppedToLast = false;
+    Q_EMIT scrolled();
 }
 
 void Table::Post()
@@ -104,6 +106,7 @@ void Table::Post()
 
     Q_EMIT stateChanged();
     Q_EMIT dataChanged();
+    d->steppedToFirst = d->steppedToLast = false;
     Q_EMIT scrolled();
     if (AfterPost)
         AfterPost();
@@ -133,6 +136,7 @@ void Table::Delete()
     if (wasEditing)
         Q_EMIT stateChanged();
     Q_EMIT dataChanged();
+    d->steppedToFirst = d->steppedToLast = false;
     Q_EMIT scrolled();
     if (AfterDelete)
         AfterDelete();

@@ -14,6 +14,7 @@ void Table::First()
     d->forgetFigures();
     d->bof = true;
     d->eof = d->window->isEmpty();
+    d->steppedToFirst = d->steppedToLast = false;
     Q_EMIT scrolled();
 }
 
@@ -25,17 +26,36 @@ void Table::Last()
     d->forgetFigures();
     d->eof = true;
     d->bof = d->window->isEmpty();
+    d->steppedToFirst = d->steppedToLast = false;
     Q_EMIT scrolled();
 }
 
 void Table::Next()
 {
     MoveBy(1);
+    if (!d->eof && d->window->onLastRow()) {
+        d->steppedToLast = true;
+        Q_EMIT scrolled();
+    }
 }
 
 void Table::Prior()
 {
     MoveBy(-1);
+    if (!d->bof && d->window->onFirstRow()) {
+        d->steppedToFirst = true;
+        Q_EMIT scrolled();
+    }
+}
+
+bool Table::AtBeginning() const
+{
+    return d->bof || d->steppedToFirst;
+}
+
+bool Table::AtEnd() const
+{
+    return d->eof || d->steppedToLast;
 }
 
 int Table::MoveBy(int distance)
@@ -52,6 +72,7 @@ int Table::MoveBy(int distance)
     } else if (distance < 0 && moved > distance) {
         d->bof = true;
     }
+    d->steppedToFirst = d->steppedToLast = false;
     Q_EMIT scrolled();
     return int(moved);
 }
@@ -148,5 +169,6 @@ void Table::moveToPosition(double fraction)
     d->eof = false;
     if (d->window->isEmpty())
         d->bof = d->eof = true;
+    d->steppedToFirst = d->steppedToLast = false;
     Q_EMIT scrolled();
 }

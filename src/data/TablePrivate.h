@@ -32,6 +32,10 @@ struct Table::Private {
     State state = dsInactive;
     bool bof = true;
     bool eof = true;
+    // Prior() or Next() landed on the first or last row: the table stands at
+    // that end although Bof/Eof, as datasets keep them, are not yet set.
+    bool steppedToFirst = false;
+    bool steppedToLast = false;
     int requestedBuffer = 1;
 
     // The row being edited or inserted: its values and which ones the user set.

@@ -101,7 +101,9 @@ private Q_SLOTS:
         QTest::newRow("just opened") << "opened" << "001111100";
         QTest::newRow("after next") << "next" << "111111100";
         QTest::newRow("at the last row") << "last" << "110011100";
-        QTest::newRow("prior onto the first row") << "prior onto first" << "111111100";
+        QTest::newRow("prior onto the first row") << "prior onto first" << "001111100";
+        QTest::newRow("next onto the last row") << "next onto last" << "110011100";
+        QTest::newRow("a jump back onto the first row") << "jump onto first" << "111111100";
         QTest::newRow("prior at the first row") << "prior at first" << "001111100";
         QTest::newRow("editing") << "edit" << "111111011";
         QTest::newRow("inserting") << "insert" << "111111011";
@@ -131,6 +133,13 @@ private Q_SLOTS:
             else if (situation == QLatin1String("prior onto first")) {
                 t.Next();
                 t.Prior();
+            } else if (situation == QLatin1String("next onto last")) {
+                t.Last();
+                t.Prior();
+                t.Next();
+            } else if (situation == QLatin1String("jump onto first")) {
+                t.MoveBy(2);
+                t.MoveBy(-2);
             } else if (situation == QLatin1String("prior at first")) {
                 t.Next();
                 t.Prior();
