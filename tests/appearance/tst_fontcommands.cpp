@@ -127,7 +127,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
         f.form->FontSize_ComboBox->setFocus();
         QStringList focusSeen;
-        QObject::connect(qApp, &QApplication::focusChanged, f.form.get(),
+        QObject watcher; // goes before focusSeen: the window's destruction moves the focus too
+        QObject::connect(qApp, &QApplication::focusChanged, &watcher,
                          [&](QWidget *, QWidget *now) { focusSeen << (now ? now->objectName() : QString()); });
         typeInto(f.form->FontSize_ComboBox, QStringLiteral("2"));
         QVERIFY2(focusSeen.contains(QStringLiteral("DBGrid1")), qPrintable(focusSeen.join(QLatin1Char(','))));
