@@ -124,7 +124,7 @@ void DBGrid::nextRow()
         return; // an untouched new row at the end stays as it is
     }
     if (table->MoveBy(1) == 0 && table->CanModify())
-        table->Insert(); // Down past the last row adds a row
+        table->Append(); // Down past the last row adds a row after it
 }
 
 void DBGrid::priorRow()

@@ -81,7 +81,7 @@ void RowWindow::loadAtOffset(qint64 offset)
 
 const Row *RowWindow::current() const
 {
-    return m_rows.empty() ? nullptr : &m_rows[m_current];
+    return m_current < m_rows.size() ? &m_rows[m_current] : nullptr; // none while appending
 }
 
 bool RowWindow::onFirstRow() const
@@ -281,9 +281,21 @@ void RowWindow::beginInsert()
     settleBuffer();
 }
 
+void RowWindow::beginAppend()
+{
+    if (!m_atEnd)
+        loadLast();
+    m_current = m_rows.size();
+    m_inserting = true;
+    settleBuffer();
+}
+
 void RowWindow::endInsert()
 {
     m_inserting = false;
+    // An appended row stood after the last one: the last row is current again.
+    if (!m_rows.empty() && m_current >= m_rows.size())
+        m_current = m_rows.size() - 1;
     settleBuffer();
 }
 

@@ -41,6 +41,8 @@ public:
 
     // A new row shown before the current one while it is being inserted.
     void beginInsert();
+    // A new row shown after the table's last row (the window moves to the end).
+    void beginAppend();
     void endInsert();
     bool inserting() const { return m_inserting; }
 

@@ -68,6 +68,8 @@ public:
     // Edit does nothing in edit or insert state and starts a new row on an empty table.
     void Edit();
     void Insert();
+    // Like Insert, but the new row shows after the table's last row.
+    void Append();
     // Runs inside a savepoint: a refused post raises EDatabaseError and leaves the
     // row in edit or insert state with the user's values; the transaction survives.
     void Post();
@@ -112,6 +114,7 @@ Q_SIGNALS:
     void layoutChanged();  // the field list changed (open, close)
 
 private:
+    void startNewRow(bool atEnd);
     friend class Field;
     struct Private;
     std::unique_ptr<Private> d;

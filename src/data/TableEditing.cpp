@@ -27,6 +27,16 @@ void Table::Edit()
 
 void Table::Insert()
 {
+    startNewRow(false);
+}
+
+void Table::Append()
+{
+    startNewRow(true);
+}
+
+void Table::startNewRow(bool atEnd)
+{
     d->checkActive();
     d->checkBrowseMode();
     d->checkCanModify();
@@ -34,7 +44,10 @@ void Table::Insert()
     for (int i = 0; i < FieldCount(); ++i)
         d->editValues.append(QVariant());
     d->modified = QVector<bool>(FieldCount(), false);
-    d->window->beginInsert();
+    if (atEnd)
+        d->window->beginAppend();
+    else
+        d->window->beginInsert();
     d->state = dsInsert;
     d->bof = d->eof = false;
     Q_EMIT stateChanged();

@@ -333,6 +333,11 @@ private Q_SLOTS:
         const int row = m_win->current().row();
         QCOMPARE(indicatorAt(row), int(GridModel::InsertRow));
         QCOMPARE(m_win->editorText(), QString());
+        if (byDown) {
+            // The new row shows after the last row, not above it.
+            QCOMPARE(row, table().bufferCount() - 1);
+            QCOMPARE(table().bufferText(row - 1, 0), QStringLiteral("5"));
+        }
         if (touch) {
             m_win->grid->setSelectedIndex(1);
             GridWindow::type(u8("新人"));
@@ -345,6 +350,8 @@ private Q_SLOTS:
             table().Post();
         }
         QCOMPARE(stored("SELECT COUNT(*) FROM people").toInt(), touch ? 6 : 5);
+        if (byDown && !touch)
+            QCOMPARE(field("id"), QStringLiteral("5")); // back on the last row
     }
 
     // Leaving an untouched new row by the keys or the mouse drops it too.
