@@ -153,7 +153,7 @@ void TMainForm::createMenus()
     auto item = [this](QMenu *menu, const char *name, const char *caption, const char *hint) {
         auto *action = new QAction(u8(caption), this);
         action->setObjectName(QLatin1String(name));
-        action->setProperty("quorvelHint", u8(hint));
+        Application::setActionHint(action, u8(hint));
         menu->addAction(action);
         return action;
     };
@@ -167,11 +167,11 @@ void TMainForm::createMenus()
 
     // "(F)" is plain text: the File menu is the one without an access key.
     File_Menu = menu("File_Menu", "ファイル(F)");
-    File_Menu->menuAction()->setProperty("quorvelHint", u8("ファイル関連"));
+    Application::setActionHint(File_Menu->menuAction(), u8("ファイル関連"));
     Exit_FileMenu = item(File_Menu, "Exit_FileMenu", "終了(&X)", "アプリケーションを終了");
 
     Edit_Menu = menu("Edit_Menu", "編集(&E)");
-    Edit_Menu->menuAction()->setProperty("quorvelHint", u8("編集関連"));
+    Application::setActionHint(Edit_Menu->menuAction(), u8("編集関連"));
     Cut_EditMenu = item(Edit_Menu, "Cut_EditMenu", "切り取り(&T)", "選択されたセルをクリップボードに切り取り");
     Copy_EditMenu = item(Edit_Menu, "Copy_EditMenu", "コピー(&C)", "選択されたセルをクリップボードにコピー");
     Paste_EditMenu = item(Edit_Menu, "Paste_EditMenu", "貼り付け(&P)",
@@ -185,7 +185,7 @@ void TMainForm::createMenus()
     }
 
     Show_Menu = menu("Show_Menu", "表示(&V)");
-    Show_Menu->menuAction()->setProperty("quorvelHint", u8("表示関連"));
+    Application::setActionHint(Show_Menu->menuAction(), u8("表示関連"));
     Def_ToolBar_ShowMenu = item(Show_Menu, "Def_ToolBar_ShowMenu", "標準ツールバー", "標準ツールバーを表示するか否か");
     Font_ToolBar_ShowMenu =
         item(Show_Menu, "Font_ToolBar_ShowMenu", "フォントツールバー", "フォントツールバーを表示するか否か");
@@ -198,7 +198,7 @@ void TMainForm::createMenus()
     Font_ShowMenu = item(Show_Menu, "Font_ShowMenu", "フォント(&F)...", "表示されている文字の設定を変更");
 
     Help_Menu = menu("Help_Menu", "ヘルプ(&H)");
-    Help_Menu->menuAction()->setProperty("quorvelHint", u8("ヘルプ関連"));
+    Application::setActionHint(Help_Menu->menuAction(), u8("ヘルプ関連"));
     About_HelpMenu = item(Help_Menu, "About_HelpMenu", "バージョン情報(&A)...", "アプリケーションのバージョン情報");
 }
 

@@ -88,6 +88,11 @@ void Application::setWidgetHint(QWidget *widget, const QString &hint)
     widget->setToolTip(shortHint(hint));
 }
 
+void Application::setActionHint(QAction *action, const QString &hint)
+{
+    action->setProperty(kHintProperty, hint);
+}
+
 void Application::trackMenu(QMenu *menu)
 {
     connect(menu, &QMenu::hovered, this, [this](QAction *action) {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 
+class QAction;
 class QWidget;
 class QMenu;
 
@@ -48,6 +49,8 @@ public:
     // Hint texts: "short|long". The short part becomes the tooltip; the long
     // part reaches Hint while the pointer is over the widget (also when disabled).
     static void setWidgetHint(QWidget *widget, const QString &hint);
+    // A menu item's hint, shown whole in the status bar while it is highlighted.
+    static void setActionHint(QAction *action, const QString &hint);
     static QString longHint(const QString &hint);
     static QString shortHint(const QString &hint);
     // Menu items show their whole hint while highlighted; closing empties it.
