@@ -51,7 +51,9 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     AboutBox = this;
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QString::fromUtf8("ﾊﾞｰｼﾞｮﾝ情報"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A dialog frame: title and close button only, no minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
     setFixedSize(298, 218);
     setModal(true);
     QFont own(QString::fromUtf8("ＭＳ Ｐゴシック"));

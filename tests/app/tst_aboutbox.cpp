@@ -56,6 +56,11 @@ private Q_SLOTS:
         QCOMPARE(seen[0], QString::fromUtf8("ﾊﾞｰｼﾞｮﾝ情報Ｑｕｏｒｖｅｌ") + QString::fromUtf8("Version　1.0"));
         QCOMPARE(seen[2], seen[0]);
         QCOMPARE(m_box->size(), QSize(298, 218));
+        // A dialog frame: fixed size, a close button, no minimise or maximise.
+        const Qt::WindowFlags flags = m_box->windowFlags();
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(m_box->minimumSize(), m_box->maximumSize());
     }
 
     void opensCentredOnTheScreenThenWhereItWasLeft()
