@@ -57,6 +57,8 @@ void ToolBar::updateTitleBar(bool floating)
         setFeatures(features() & ~QDockWidget::DockWidgetVerticalTitleBar);
         setTitleBarWidget(nullptr);
         m_grip->hide();
+        // A small tool window: as wide as the buttons, not as the band it left.
+        resize(m_bar->sizeHint().width() + 8, height());
         if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
             // Changing a window's flags hides it: show the floating window again.
             setWindowFlag(Qt::WindowStaysOnTopHint, true);
