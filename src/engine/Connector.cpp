@@ -92,7 +92,7 @@ bool postgresWantsPassword(const QSqlError &error)
 
 bool odbcWantsPassword(const QSqlError &error)
 {
-    // SQLSTATE 28000: invalid authorization specification.
+    // SQLSTATE 28000: the server refused the login.
     return error.nativeErrorCode().contains(QStringLiteral("28000"))
         || error.databaseText().contains(QStringLiteral("28000"));
 }
