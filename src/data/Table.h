@@ -48,10 +48,10 @@ public:
     void Last();
     // Moves by `distance` rows, stopping at either end; returns the rows moved.
     int MoveBy(int distance);
-    // True after First()/Prior() reached the first row (and right after Open);
-    // Eof likewise at the last row. As in TDataSet, a Prior() that lands on the
-    // first row leaves Bof false; the next one, finding no row before, sets it.
-    // An empty table is Bof and Eof at once.
+    // True right after Open and First(), and after a Prior() that found no row
+    // before; Eof likewise at the other end. A Prior() that lands on the first
+    // row leaves Bof false, so `while (!Bof()) { ...; Prior(); }` visits every
+    // row. An empty table is Bof and Eof at once.
     bool Bof() const;
     bool Eof() const;
     // The table stands at its beginning: just opened, or moved to the first row
