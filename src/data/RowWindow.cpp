@@ -91,7 +91,8 @@ bool RowWindow::onFirstRow() const
 
 bool RowWindow::onLastRow() const
 {
-    return m_rows.empty() || (m_atEnd && m_current + 1 == m_rows.size());
+    // The slot of a row being appended lies past the last row: at the end too.
+    return m_rows.empty() || (m_atEnd && m_current + 1 >= m_rows.size());
 }
 
 std::optional<qint64> RowWindow::currentOffset() const
