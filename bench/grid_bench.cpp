@@ -7,6 +7,7 @@
 //
 // The database files are built on the first run and kept in the folder.
 
+#include "Measure.h"
 #include "controls/DBGrid.h"
 #include "controls/GridScrollBar.h"
 #include "data/DataSource.h"
@@ -32,17 +33,6 @@ namespace {
 constexpr int kVisibleRows = 40;
 constexpr int kRepeats = 3;
 
-double rssMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
 
 void check(int rc, sqlite3 *db, const char *what)
 {
@@ -181,9 +171,9 @@ void runCases(const QDir &folder, qint64 rows, bool quiet = false)
     }
     if (quiet)
         return;
-    report("grid_open", rows, median(open), median(openRaw), rssMb());
-    report("grid_end", rows, median(end), median(endRaw), rssMb());
-    report("grid_middle", rows, median(middle), median(middleRaw), rssMb());
+    report("grid_open", rows, median(open), median(openRaw), Measure::residentMb());
+    report("grid_end", rows, median(end), median(endRaw), Measure::residentMb());
+    report("grid_middle", rows, median(middle), median(middleRaw), Measure::residentMb());
 }
 
 void runPages(const QDir &folder, qint64 rows)
@@ -192,7 +182,7 @@ void runPages(const QDir &folder, qint64 rows)
     GridUnderTest g(folder.filePath(QStringLiteral("aliases.ini")), QStringLiteral("Big%1").arg(rows));
     g.table.Open();
     g.paint();
-    const double before = rssMb();
+    const double before = Measure::residentMb();
     qint64 pages = 0;
     const double ms = timed([&] {
         while (!g.table.Eof()) {
@@ -201,7 +191,7 @@ void runPages(const QDir &folder, qint64 rows)
             ++pages;
         }
     });
-    const double after = rssMb();
+    const double after = Measure::residentMb();
     const double raw = rawRead(file, "SELECT id, name, amount FROM big ORDER BY id LIMIT ?", rows);
     report("grid_pages", rows, ms, raw, after);
     QTextStream(stderr) << "grid_pages: " << pages << " pages, rss " << before << " MB after opening, " << after

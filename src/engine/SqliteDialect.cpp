@@ -92,7 +92,8 @@ TableSchema SqliteDialect::describeTable(Connection &connection, const QString &
         return schema;
     }
 
-    if (withoutRowid) {
+    // The primary key's columns, in key order, as the row key.
+    auto keyedByPrimaryKey = [&] {
         std::sort(primaryKey.begin(), primaryKey.end());
         schema.keyKind = RowKeyKind::Columns;
         for (const auto &part : primaryKey) {
@@ -101,7 +102,10 @@ TableSchema SqliteDialect::describeTable(Connection &connection, const QString &
         }
         schema.readOnly = false;
         return schema;
-    }
+    };
+
+    if (withoutRowid)
+        return keyedByPrimaryKey();
 
     // The rowid goes by three names; a column may take any of them.
     for (const QString &alias : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
@@ -115,16 +119,8 @@ TableSchema SqliteDialect::describeTable(Connection &connection, const QString &
             return schema;
         }
     }
-    if (!primaryKey.isEmpty()) {
-        std::sort(primaryKey.begin(), primaryKey.end());
-        schema.keyKind = RowKeyKind::Columns;
-        for (const auto &part : primaryKey) {
-            schema.keyColumns.append(part.second);
-            schema.keyExpressions.append(quoteIdentifier(schema.columns[size_t(part.second)].name));
-        }
-        schema.readOnly = false;
-        return schema;
-    }
+    if (!primaryKey.isEmpty())
+        return keyedByPrimaryKey();
     schema.keyKind = RowKeyKind::Offset;
     schema.readOnly = true;
     return schema;
