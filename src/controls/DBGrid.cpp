@@ -374,7 +374,8 @@ void DBGrid::resetColumnWidths()
 {
     const QFontMetrics metrics(font());
     const QFontMetrics titleMetrics(horizontalHeader()->font());
-    const int charWidth = metrics.averageCharWidth();
+    // Digits are wider than the average character of a Japanese face.
+    const int charWidth = qMax(metrics.averageCharWidth(), metrics.horizontalAdvance(QLatin1Char('0')));
     for (int column = 0; column < m_model->columnCount(); ++column) {
         const Field *field = m_model->field(column);
         if (!field)
@@ -382,7 +383,7 @@ void DBGrid::resetColumnWidths()
         int chars = 10;
         switch (field->Kind()) {
         case FieldKind::String: chars = field->Size() > 0 ? field->Size() : 20; break;
-        case FieldKind::Integer: chars = 8; break;
+        case FieldKind::Integer: chars = 10; break; // a key of ten million rows fits whole
         case FieldKind::Boolean: chars = 5; break;
         case FieldKind::DateTime: chars = 19; break;
         default: break;
