@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -411,7 +410,6 @@ void TMainForm::applyWindowFont()
         palette.setColor(QPalette::WindowText, color);
         w->setPalette(palette);
     }
-    DBGrid1->horizontalHeader()->setFont(font);
 }
 
 bool TMainForm::event(QEvent *event)

@@ -71,30 +71,31 @@ void TMainForm::Font_ShowMenuClick()
 
 namespace {
 
-void flipStyleFlag(QString (*read)(const QString &), void (*write)(const QString &, const QString &))
+// A style button flips its stored flag, then the whole settings file is applied again.
+void flipStyleFlag(TMainForm &form, QString (*read)(const QString &),
+                   void (*write)(const QString &, const QString &))
 {
     const bool set = read(kSection) == QLatin1String("True");
     write(kSection, set ? QStringLiteral("False") : QStringLiteral("True"));
+    LoadWindowSettings(kSection, &form, form.Left_Panel, form.FontName_ComboBox, form.FontSize_ComboBox,
+                       form.ToolBar1, form.ToolBar2);
 }
 
 } // namespace
 
 void TMainForm::Bold_SpeedButtonClick()
 {
-    flipStyleFlag(ReadFontBold, WriteFontBold);
-    LoadWindowSettings(kSection, this, Left_Panel, FontName_ComboBox, FontSize_ComboBox, ToolBar1, ToolBar2);
+    flipStyleFlag(*this, ReadFontBold, WriteFontBold);
 }
 
 void TMainForm::Italic_SpeedButtonClick()
 {
-    flipStyleFlag(ReadFontItalic, WriteFontItalic);
-    LoadWindowSettings(kSection, this, Left_Panel, FontName_ComboBox, FontSize_ComboBox, ToolBar1, ToolBar2);
+    flipStyleFlag(*this, ReadFontItalic, WriteFontItalic);
 }
 
 void TMainForm::Underline_SpeedButtonClick()
 {
-    flipStyleFlag(ReadFontUnderline, WriteFontUnderline);
-    LoadWindowSettings(kSection, this, Left_Panel, FontName_ComboBox, FontSize_ComboBox, ToolBar1, ToolBar2);
+    flipStyleFlag(*this, ReadFontUnderline, WriteFontUnderline);
 }
 
 void TMainForm::CharColor_SpeedButtonClick()
