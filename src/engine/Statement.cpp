@@ -5,6 +5,7 @@
 
 #include "engine/Connection.h"
 #include "engine/SqlFailure.h"
+#include "engine/StatementCounter.h"
 
 Statement::Statement(const Connection &connection, QString sql, bool alwaysPrepare)
     : m_sql(std::move(sql)), m_query(connection.database()), m_alwaysPrepare(alwaysPrepare)
@@ -21,6 +22,7 @@ Statement::~Statement()
 QList<QVariantList> Statement::run(const QVariantList &values, const QString &what, qint64 maxRows,
                                    qint64 skipRows)
 {
+    StatementCounter::record(m_sql);
     bool ran = false;
     if (values.isEmpty() && !m_alwaysPrepare) {
         // Transaction control cannot be prepared on PostgreSQL (PREPARE BEGIN
