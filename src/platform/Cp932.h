@@ -1,18 +1,29 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 
-// The Windows Japanese code page of every file the program itself reads or writes.
+// Windows code page 932, the Japanese code page of every file the program
+// itself reads or writes, as Windows' own table has it.
+//
+// - Bytes below 0x80 are themselves; 0xA1-0xDF are half-width katakana.
+// - 0x80, 0xA0 and 0xFD-0xFF decode to U+0080 and U+F8F0-U+F8F3 and encode back.
+// - A lead byte (0x81-0x9F, 0xE0-0xFC) and a trail byte (0x40-0x7E, 0x80-0xFC)
+//   form one character. A pair without a character decodes to U+30FB, which
+//   encodes as 0x81 0x45: these are the only bytes that do not round-trip.
+// - A lead byte not followed by a trail byte decodes to U+30FB alone; the byte
+//   after it is decoded on its own, so line ends and "=" keep their meaning.
 namespace Cp932 {
 
-// Invalid bytes decode to U+001A (the codec's substitute), as the platform did.
-QString decode(const QByteArray &bytes);
+QString decode(QByteArrayView bytes);
 // nullopt when the text holds a character CP932 cannot represent: such text
 // must never be written as substitute bytes.
 std::optional<QByteArray> encode(const QString &text);
 // Byte length of text once encoded (unrepresentable characters count as one byte).
 qsizetype byteLength(const QString &text);
+
+bool isLeadByte(char byte);
 
 } // namespace Cp932
