@@ -2,12 +2,9 @@
 
 #include "platform/Cp932.h"
 #include "platform/Exceptions.h"
-
-#include <QFile>
+#include "platform/RegularFile.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace ColumnTitleFile {
 
@@ -63,27 +60,10 @@ namespace {
 
 QStringList readLines(const QString &path)
 {
-    // Plain POSIX calls: the failure's errno chooses the message.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        raiseInOutError(errno);
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            raiseInOutError(error);
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, got);
-    }
-    ::close(fd);
-    return splitLines(bytes);
+    const RegularFile::Result file = RegularFile::read(path);
+    if (!file.ok())
+        raiseInOutError(file.error);
+    return splitLines(file.bytes);
 }
 
 } // namespace ColumnTitleFile

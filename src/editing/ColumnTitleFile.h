@@ -16,11 +16,12 @@ bool isPlainFileName(const QString &engineName);
 // Splits raw bytes into lines: CR ends a line and an LF right after it belongs
 // to that end; a lone LF is an ordinary character; 0x1A ends the text; a final
 // line end starts no further line. Each line is then decoded from CP932. Line
-// ends are found in the bytes because the decoder turns bad bytes into U+001A.
+// ends are found in the bytes, before a lead byte can take one as its trail.
 QStringList splitLines(const QByteArray &bytes);
 
-// Reads the whole file and splits it. A file that cannot be opened or read
-// raises EInOutError with the platform's text for the failure.
+// Reads the whole file and splits it. A file that cannot be opened or read,
+// is no regular file (a FIFO, a device) or is larger than 16 MiB raises
+// EInOutError with the platform's text for the failure.
 QStringList readLines(const QString &path);
 
 } // namespace ColumnTitleFile

@@ -1,11 +1,13 @@
 #include "engine/AliasRegistry.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include "engine/OdbcDataSources.h"
 #include "platform/Exceptions.h"
+#include "platform/RegularFile.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -38,15 +40,16 @@ void AliasRegistry::load()
 {
     m_aliases.clear();
 
-    const QFileInfo info(m_aliasFile);
-    if (!m_aliasFile.isEmpty() && info.exists()) {
-        QFile file(m_aliasFile);
-        if (!file.open(QIODevice::ReadOnly)) {
+    const RegularFile::Result file =
+        m_aliasFile.isEmpty() ? RegularFile::Result{RegularFile::Status::Missing, {}, ENOENT}
+                              : RegularFile::read(m_aliasFile);
+    if (file.status != RegularFile::Status::Missing) {
+        if (!file.ok()) {
             throw EDatabaseError(QString::fromUtf8("エイリアスファイル '%1' を読み込めません: %2")
-                                     .arg(m_aliasFile, file.errorString()));
+                                     .arg(m_aliasFile, file.reason()));
         }
-        const QString folder = info.absolutePath();
-        for (const IniSection &section : parseIni(file.readAll())) {
+        const QString folder = QFileInfo(m_aliasFile).absolutePath();
+        for (const IniSection &section : parseIni(file.bytes)) {
             if (section.name.isEmpty() || find(section.name))
                 continue; // the first section of a name wins
             AliasDefinition alias;

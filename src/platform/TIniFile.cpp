@@ -2,8 +2,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/Exceptions.h"
-
-#include <QFile>
+#include "platform/RegularFile.h"
 #include <QList>
 #include <QSaveFile>
 
@@ -173,10 +172,11 @@ bool TIniFile::CanHold(const QString &text)
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
 {
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // Anything but a readable regular file within the size limit reads as missing.
+    const RegularFile::Result file = RegularFile::read(m_fileName);
+    if (!file.ok())
         return defaultValue;
-    const QList<Line> lines = splitLines(file.readAll());
+    const QList<Line> lines = splitLines(file.bytes);
     const Location where = locate(lines, trimmedBlanks(section), trimmedBlanks(key));
     if (where.entry < 0)
         return defaultValue;
@@ -198,13 +198,11 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     const QByteArray valueBytes = *Cp932::encode(trimmedBlanks(value));
 
     QList<Line> lines;
-    QFile existing(m_fileName);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly))
-            fail();
-        lines = splitLines(existing.readAll());
-        existing.close();
-    }
+    const RegularFile::Result existing = RegularFile::read(m_fileName);
+    if (existing.ok())
+        lines = splitLines(existing.bytes);
+    else if (existing.status != RegularFile::Status::Missing)
+        fail();
     QByteArray eol = QByteArrayLiteral("\r\n");
     for (const Line &line : lines) {
         if (!line.end.isEmpty()) {

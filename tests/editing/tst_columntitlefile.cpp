@@ -2,6 +2,8 @@
 #include "platform/Cp932.h"
 #include "platform/Exceptions.h"
 
+#include "HostileFile.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +67,9 @@ private Q_SLOTS:
         QTest::newRow("missing file") << "missing" << u("ファイルが見つかりません");
         QTest::newRow("no read permission") << "unreadable" << u("アクセスが拒否されました");
         QTest::newRow("a folder") << "folder" << u("I/O エラー (21)");
+        QTest::newRow("FIFO without a writer") << "fifo" << u("I/O エラー (22)");
+        QTest::newRow("link to /dev/zero") << "dev-zero" << u("I/O エラー (22)");
+        QTest::newRow("over 16 MiB") << "oversized" << u("I/O エラー (27)");
     }
     void failureRaisesInOutError()
     {
@@ -82,6 +87,8 @@ private Q_SLOTS:
             QVERIFY(file.setPermissions(QFileDevice::Permissions()));
         } else if (kind == u("folder")) {
             QVERIFY(QDir(folder.path()).mkdir(u("t.txt")));
+        } else if (kind != u("missing")) {
+            QVERIFY(makeHostileFile(kind, path));
         }
         try {
             ColumnTitleFile::readLines(path);

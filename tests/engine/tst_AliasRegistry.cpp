@@ -9,6 +9,8 @@
 #include "engine/Connector.h"
 #include "platform/Exceptions.h"
 
+#include "HostileFile.h"
+
 // The alias list: the alias file's sections in file order, then the ODBC
 // manager's data sources the file does not name. Bad entries surface only
 // when their alias is opened.
@@ -20,6 +22,8 @@ private Q_SLOTS:
     void aliasesKeepFileOrderThenOdbcSources_data();
     void aliasesKeepFileOrderThenOdbcSources();
     void missingAliasFileLeavesTheOdbcSources();
+    void hostileAliasFileRaisesTheEngineError_data();
+    void hostileAliasFileRaisesTheEngineError();
     void relativeDatabasePathsStartAtTheAliasFile();
     void badEntryFailsOnlyWhenOpened_data();
     void badEntryFailsOnlyWhenOpened();
@@ -108,6 +112,32 @@ void AliasRegistryTest::missingAliasFileLeavesTheOdbcSources()
     QStringList listed;
     session.GetAliasNames(listed);
     QCOMPARE(listed, QStringList{QStringLiteral("Only")});
+}
+
+void AliasRegistryTest::hostileAliasFileRaisesTheEngineError_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("FIFO without a writer") << "fifo" << QString::fromUtf8("通常のファイルではありません");
+    QTest::addRow("link to /dev/zero") << "dev-zero" << QString::fromUtf8("通常のファイルではありません");
+    QTest::addRow("directory") << "directory" << QString::fromUtf8("通常のファイルではありません");
+    QTest::addRow("over 16 MiB") << "oversized" << QString::fromUtf8("16 MiB を超えています");
+}
+
+void AliasRegistryTest::hostileAliasFileRaisesTheEngineError()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString path = m_folder->filePath(QStringLiteral("aliases.ini"));
+    QVERIFY(makeHostileFile(kind, path));
+    AliasRegistry registry(path);
+    try {
+        registry.load();
+        QFAIL("read");
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.Message(), QString::fromUtf8("エイリアスファイル '%1' を読み込めません: %2").arg(path, reason));
+    }
+    QVERIFY(registry.names().isEmpty());
 }
 
 void AliasRegistryTest::relativeDatabasePathsStartAtTheAliasFile()

@@ -1,6 +1,8 @@
 #include "platform/Exceptions.h"
 #include "platform/TIniFile.h"
 
+#include "HostileFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -262,6 +264,37 @@ private Q_SLOTS:
             QCOMPARE(error.Message(), cannotWrite());
         }
         QVERIFY(!QFile::exists(path()));
+    }
+
+    // A file that is no regular file, or too large, reads as missing and is
+    // never written; reading it neither blocks nor runs without end.
+    void hostileFileReadsAsMissingAndRefusesWrites_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to /dev/zero") << "dev-zero";
+        QTest::newRow("directory") << "directory";
+        QTest::newRow("over 16 MiB") << "oversized";
+    }
+    void hostileFileReadsAsMissingAndRefusesWrites()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(makeHostileFile(kind, path()));
+        if (kind == QLatin1String("oversized")) {
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.write("[s]\r\nk=v\r\n");
+        }
+        TIniFile ini(path());
+        QCOMPARE(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("dflt")),
+                 QStringLiteral("dflt"));
+        try {
+            ini.WriteString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("new"));
+            QFAIL("written");
+        } catch (const Exception &error) {
+            QCOMPARE(error.Message(), cannotWrite());
+        }
+        QVERIFY(isStillHostile(kind, path()));
     }
 
     // The file renamed over the old one keeps the old one's permissions.
