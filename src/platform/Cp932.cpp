@@ -20,6 +20,7 @@ int leadIndex(unsigned char b)
     return b <= 0x9F ? b - 0x81 : b - 0xE0 + (0x9F - 0x81 + 1);
 }
 
+// Any byte but a lead byte.
 char16_t singleByte(unsigned char b)
 {
     if (b < 0x80)
@@ -30,9 +31,7 @@ char16_t singleByte(unsigned char b)
         return kPrivateUseA0;
     if (b >= 0xA1 && b <= 0xDF)
         return char16_t(0xFF61 + (b - 0xA1));
-    if (b >= 0xFD)
-        return char16_t(kPrivateUseA0 + 1 + (b - 0xFD));
-    return kUnassigned; // a lead byte without its trail byte
+    return char16_t(kPrivateUseA0 + 1 + (b - 0xFD));
 }
 
 // The bytes of one UTF-16 unit: one byte, a pair (lead in the high half), or -1.
@@ -71,13 +70,16 @@ QString decode(QByteArrayView bytes)
     qsizetype n = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        if (isLeadByte(char(b)) && i + 1 < bytes.size()
-            && isTrailByte(static_cast<unsigned char>(bytes[i + 1]))) {
-            const auto trail = static_cast<unsigned char>(bytes[++i]);
-            out[n++] = Cp932Table::kPairs[leadIndex(b) * Cp932Table::kTrailCount + (trail - Cp932Table::kTrailFirst)];
-        } else {
+        if (!isLeadByte(char(b))) {
             out[n++] = singleByte(b);
+            continue;
         }
+        if (i + 1 == bytes.size() || bytes[i + 1] == '\0')
+            continue;
+        const auto trail = static_cast<unsigned char>(bytes[++i]);
+        out[n++] = isTrailByte(trail)
+                       ? Cp932Table::kPairs[leadIndex(b) * Cp932Table::kTrailCount + (trail - Cp932Table::kTrailFirst)]
+                       : kUnassigned;
     }
     text.truncate(n);
     return text;

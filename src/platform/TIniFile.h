@@ -6,31 +6,46 @@
 // the Windows private-profile functions, one access at a time and nothing
 // held between two accesses.
 //
-// - "[name]" starts a section; "key=value" is an entry whose key ends at the
-//   first "=". Blanks and tabs around section names, keys and values do not count.
+// - A line ends at CR LF, CR or LF. A UTF-8 byte-order mark at the start is
+//   skipped (and kept by writes).
+// - "[name]" starts a section (the name runs to the last "]"); "key=value" is
+//   an entry whose key ends at the first "=". Blanks, tabs, vertical tabs,
+//   form feeds and 0x1A around section names, keys and values do not count;
+//   a NUL ends a section name, a key or a value. 0x1A does not end the file.
 // - Section names and keys match regardless of letter case, compared on the
 //   decoded text (so full-width Ａ matches ａ, and a trail byte is no letter).
+// - Quotes around a value are part of the value.
 // - A value is read up to 2047 bytes of the file, never half a character.
-// - Every line that a write does not replace or add stays byte for byte.
+// - Every line that a write does not replace or add stays byte for byte; new
+//   lines end as the file's first line does (CR LF in a new file).
 class TIniFile {
 public:
     explicit TIniFile(QString fileName) : m_fileName(std::move(fileName)) {}
 
     const QString &FileName() const { return m_fileName; }
 
-    // The key's value, or `defaultValue` when the file, the section or the key is missing.
+    // The key's value, or `defaultValue` when the file, the section or the key
+    // is missing. A file that is no regular file, or is over 16 MiB, is missing.
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
 
     // Replaces the key's value where it stands, or adds the key at the end of
     // its section, creating the section and the file when they are missing.
-    // Raises Exception "<file> に書き込めません" when the file cannot be written,
-    // or when the section, key or value holds a line break or a character CP932
-    // cannot represent; the file is then left as it was.
+    // Raises Exception "<file> に書き込めません" when the file cannot be written
+    // or is no regular file, or when the section, key or value would not read
+    // back as itself (see CanHoldSection, CanHoldKey, CanHoldValue); the file
+    // is then left as it was. Blanks around the three are dropped, as a read
+    // would drop them.
     void WriteString(const QString &section, const QString &key, const QString &value);
 
-    // Whether `text` can stand in a file as a section name, key or value:
-    // representable in CP932 and on one line.
+    // Whether `text` can stand in a file at all: representable in CP932, on
+    // one line and without NUL.
     static bool CanHold(const QString &text);
+    // Whether a written section name, key or value reads back as itself (once
+    // trimmed of blanks): each one CanHold; a key holds no "=" and does not
+    // start with "["; a value fits in 2047 bytes.
+    static bool CanHoldSection(const QString &section);
+    static bool CanHoldKey(const QString &key);
+    static bool CanHoldValue(const QString &value);
 
 private:
     QString m_fileName;

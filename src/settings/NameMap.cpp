@@ -9,9 +9,10 @@ namespace {
 
 const QString kMapSection = QStringLiteral("name");
 
-// Names the map file cannot hold (characters CP932 lacks, line breaks): kept
-// here for the run, since their substitute bytes would make different names
-// resolve to one another. Keys match as the file's keys do: trimmed of blanks
+// Names the map file cannot hold so that they read back as themselves
+// (characters CP932 lacks, line breaks, a "=" in a shown name): kept here for
+// the run, since their substitute bytes would make different names resolve to
+// one another. Keys match as the file's keys do: trimmed of blanks
 // and tabs, regardless of letter case.
 QHash<QString, QString> &heldNames()
 {
@@ -49,7 +50,7 @@ QString ReadMappedName(const QString &shownName)
 
 void WriteMappedName(const QString &shownName, const QString &engineName)
 {
-    if (!TIniFile::CanHold(shownName) || !TIniFile::CanHold(engineName)) {
+    if (!TIniFile::CanHoldKey(shownName) || !TIniFile::CanHoldValue(engineName)) {
         heldNames().insert(heldKey(shownName), engineName);
         return;
     }

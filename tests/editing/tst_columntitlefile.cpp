@@ -39,8 +39,7 @@ private Q_SLOTS:
             << QByteArray("\x83\x5C\x83\x74\x83\x67\r\n\x8F\x5A\x8F\x8A")
             << QStringList{u("ソフト"), u("住所")};
         // A broken double-byte (lead byte then CR) never swallows the line end.
-        QTest::newRow("lead byte before CR")
-            << QByteArray("a\x83\rb") << QStringList{Cp932::decode(QByteArray("a\x83")), "b"};
+        QTest::newRow("lead byte before CR") << QByteArray("a\x83\rb") << QStringList{"a", "b"};
         QTest::newRow("very long line") << QByteArray(100000, 'x') << QStringList{QString(100000, u'x')};
     }
     void splitsLinesByItsRules()

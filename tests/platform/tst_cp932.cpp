@@ -16,12 +16,12 @@ class Cp932Test : public QObject {
 
 private Q_SLOTS:
     // Every byte that stands alone, range by range; together the rows cover
-    // all 256 bytes (lead bytes as a lone last byte).
+    // all 256 bytes (a lead byte alone is an incomplete character: nothing).
     void singleBytes_data()
     {
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("last");
-        QTest::addColumn<int>("firstCharacter"); // -1: U+30FB for every byte of the range
+        QTest::addColumn<int>("firstCharacter"); // -1: nothing for every byte of the range
         QTest::newRow("ASCII, control bytes 0x1A 0x1C 0x7F included") << 0x00 << 0x7F << 0x00;
         QTest::newRow("0x80") << 0x80 << 0x80 << 0x80;
         QTest::newRow("lone lead bytes 0x81-0x9F") << 0x81 << 0x9F << -1;
@@ -38,8 +38,8 @@ private Q_SLOTS:
         for (int b = first; b <= last; ++b) {
             const QByteArray bytes(1, char(b));
             const QString text = Cp932::decode(bytes);
-            const char16_t expected = firstCharacter < 0 ? u'\u30FB' : char16_t(firstCharacter + (b - first));
-            QVERIFY2(text == QString(QChar(expected)), qPrintable(hex(bytes) + QStringLiteral(" -> ") + text));
+            const QString expected = firstCharacter < 0 ? QString() : QString(QChar(char16_t(firstCharacter + (b - first))));
+            QVERIFY2(text == expected, qPrintable(hex(bytes) + QStringLiteral(" -> ") + text));
             if (firstCharacter >= 0)
                 QCOMPARE(Cp932::encode(text), std::optional<QByteArray>(bytes));
         }
@@ -118,15 +118,15 @@ private Q_SLOTS:
         QTest::newRow("empty row 0x85") << QByteArray("\x85\x40") << u"\u30FB"_qs << QByteArray("\x81\x45");
         QTest::newRow("first user-defined") << QByteArray("\xF0\x40") << u"\uE000"_qs << QByteArray("\xF0\x40");
         QTest::newRow("last user-defined") << QByteArray("\xF9\xFC") << u"\uE757"_qs << QByteArray("\xF9\xFC");
-        // A lead byte without a trail keeps the next byte's own meaning.
-        QTest::newRow("lead byte before CR") << QByteArray("\x81\r") << u"\u30FB\r"_qs << QByteArray("\x81\x45\r");
-        QTest::newRow("lead byte before =") << QByteArray("\x93=") << u"\u30FB="_qs << QByteArray("\x81\x45=");
-        QTest::newRow("lead byte before 0x7F") << QByteArray("\xE0\x7F") << u"\u30FB\x7F"_qs
-                                               << QByteArray("\x81\x45\x7F");
-        QTest::newRow("lead byte before 0xFD") << QByteArray("\x81\xFD") << u"\u30FB\uF8F1"_qs
-                                               << QByteArray("\x81\x45\xFD");
-        QTest::newRow("lead byte before NUL") << QByteArray("\x81\0", 2) << QString::fromUtf16(u"\u30FB\0", 2)
-                                              << QByteArray("\x81\x45\0", 3);
+        // A lead byte takes any second byte but NUL with it.
+        QTest::newRow("lead byte before a blank") << QByteArray("a\x82 c") << u"a\u30FBc"_qs
+                                                  << QByteArray("a\x81\x45" "c");
+        QTest::newRow("lead byte before =") << QByteArray("\x93=") << u"\u30FB"_qs << QByteArray("\x81\x45");
+        QTest::newRow("lead byte before 0x7F") << QByteArray("\xE0\x7F") << u"\u30FB"_qs << QByteArray("\x81\x45");
+        QTest::newRow("lead byte before 0xFD") << QByteArray("\x81\xFD") << u"\u30FB"_qs << QByteArray("\x81\x45");
+        QTest::newRow("lead byte before NUL") << QByteArray("\x81\0x", 3) << QString::fromUtf16(u"\0x", 2)
+                                              << QByteArray("\0x", 2);
+        QTest::newRow("lead byte at the end") << QByteArray("ab\x82") << u"ab"_qs << QByteArray("ab");
     }
     void knownPairs()
     {

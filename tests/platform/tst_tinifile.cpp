@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
@@ -92,6 +93,44 @@ private Q_SLOTS:
         QTest::newRow("comment-looking lines are no section")
             << QByteArray("; [s]\r\nk=1\r\n[s]\r\nk=2\r\n") << "s" << "k" << "2";
         QTest::newRow("empty file") << QByteArray() << "s" << "k" << "-";
+
+        // Where Windows' private-profile functions read otherwise than a
+        // plain line reader would.
+        QTest::newRow("bare CR ends a line") << QByteArray("[A]\rk1=v1\rk2=v2\r[B]\rk1=w1\rk3=w3") << "B" << "k1"
+                                             << "w1";
+        QTest::newRow("CR CR LF: no CR left in the value")
+            << QByteArray("[A]\r\r\nk1=v1\r\r\nk2=v2\r\r\n") << "A" << "k1" << "v1";
+        QTest::newRow("LF CR line ends") << QByteArray("[A]\n\rk1=v1\n\rk2=v2\n\r") << "A" << "k2" << "v2";
+        QTest::newRow("CR LF, then bare CR")
+            << QByteArray("[A]\r\nk1=v1\r\n[B]\rk1=w1\rk3=w3\r") << "B" << "k3" << "w3";
+        QTest::newRow("CR and LF mixed") << QByteArray("[A]\rk1=v1\r\nk2=v2\r[B]\nk1=w1\rk3=w3\r\n") << "A"
+                                         << "k2" << "v2";
+        QTest::newRow("UTF-8 byte-order mark skipped") << QByteArray("\xEF\xBB\xBF[S]\r\nk=v\r\n") << "S" << "k"
+                                                       << "v";
+        QTest::newRow("byte-order mark, CP932 text after it")
+            << QByteArray("\xEF\xBB\xBF[S]\r\nk=\x93\xFA\x96{\x8C\xEA\r\n") << "S" << "k" << u8("日本語");
+        QTest::newRow("byte-order mark only at the start")
+            << QByteArray("[S]\r\n\xEF\xBB\xBFk=v\r\nk=w\r\n") << "S" << "k" << "w";
+        QTest::newRow("NUL ends a value") << QByteArray("[S]\nk=ab\0cd\nj=w\n", 19) << "S" << "k" << "ab";
+        QTest::newRow("NUL ends a key") << QByteArray("[S]\nk\0x=v\nj=w\n", 15) << "S" << "k" << "v";
+        QTest::newRow("NUL ends a section name")
+            << QByteArray("[S\0T]\nk=v\n[S]\nk=w\n", 20) << "S" << "k" << "v";
+        QTest::newRow("NUL alone is an empty value") << QByteArray("[S]\r\nk=\0\r\n", 12) << "S" << "k" << "";
+        QTest::newRow("NUL at the end of the file") << QByteArray("[S]\r\nj=w\0", 10) << "S" << "j" << "w";
+        QTest::newRow("vertical tab and form feed are blanks")
+            << QByteArray("[Blank]\n  \t key\t\t=\vvalue  \t \f\n") << "Blank" << "key" << "value";
+        QTest::newRow("0x1A around key and value") << QByteArray("[S]\r\n\x1Ak\x1A=\x1Av\r\n") << "S" << "k" << "v";
+        QTest::newRow("0x1A ending a value") << QByteArray("[S]\r\nk=v\x1A\r\nj=w\r\n") << "S" << "k" << "v";
+        QTest::newRow("0x1A does not end the file")
+            << QByteArray("[S]\r\nk=v\r\n\x1A[T]\r\nj=w\r\n") << "T" << "j" << "w";
+        QTest::newRow("0x80, 0xA0 and 0xFD-0xFF")
+            << QByteArray("[S]\r\nk=a\x80" "b\xA0" "c\xFD\xFE\xFF\r\n") << "S" << "k"
+            << QStringLiteral(u"a\u0080b\uF8F0c\uF8F1\uF8F2\uF8F3");
+        QTest::newRow("unassigned pairs") << QByteArray("[S]\r\nk=a\x85@b\xEB@\r\n") << "S" << "k"
+                                          << u8("a・b・");
+        QTest::newRow("Windows' own characters")
+            << QByteArray("[S]\r\nk=\x81`\x81" "a\x81|\x81\xCA\x87T\xFA" "J\r\n") << "S" << "k"
+            << QStringLiteral(u"\uFF5E\u2225\uFF0D\uFFE2\u2160\u2160");
     }
     void read()
     {
@@ -171,6 +210,40 @@ private Q_SLOTS:
         QTest::newRow("unreadable bytes elsewhere survive")
             << QByteArray("[s]\r\n\xFF\x80junk\r\nk=1\r\n") << "s" << "k" << "2"
             << QByteArray("[s]\r\n\xFF\x80junk\r\nk=2\r\n");
+        QTest::newRow("follows the file's bare CR line ends")
+            << QByteArray("[MainForm]\rTop=1\r") << "MainForm" << "Left" << "2"
+            << QByteArray("[MainForm]\rTop=1\rLeft=2\r");
+        QTest::newRow("replaces in a bare CR file")
+            << QByteArray("[A]\rx=1\ry=2\r") << "A" << "x" << "5" << QByteArray("[A]\rx=5\ry=2\r");
+        QTest::newRow("never joins an unterminated last line")
+            << QByteArray("[A]\rx=1") << "A" << "y" << "2" << QByteArray("[A]\rx=1\ry=2\r");
+        QTest::newRow("new section after a bare CR file")
+            << QByteArray("[A]\rx=1\r") << "B" << "y" << "2" << QByteArray("[A]\rx=1\r[B]\ry=2\r");
+        QTest::newRow("LF CR line ends") << QByteArray("[A]\n\rx=1\n\r") << "A" << "y" << "2"
+                                         << QByteArray("[A]\n\rx=1\ny=2\n\r");
+        QTest::newRow("CR CR LF line ends") << QByteArray("[A]\r\r\nx=1\r\r\n") << "A" << "y" << "2"
+                                            << QByteArray("[A]\r\r\nx=1\ry=2\r\r\n");
+        QTest::newRow("byte-order mark: the section is found and the mark kept")
+            << QByteArray("\xEF\xBB\xBF[MainForm]\r\nTop=1\r\n") << "MainForm" << "Left" << "2"
+            << QByteArray("\xEF\xBB\xBF[MainForm]\r\nTop=1\r\nLeft=2\r\n");
+        QTest::newRow("byte-order mark before the replaced key")
+            << QByteArray("\xEF\xBB\xBFTop=1\r\n[s]\r\n") << "s" << "Top" << "2"
+            << QByteArray("\xEF\xBB\xBFTop=1\r\n[s]\r\nTop=2\r\n");
+        QTest::newRow("byte-order mark alone") << QByteArray("\xEF\xBB\xBF") << "s" << "k" << "v"
+                                               << QByteArray("\xEF\xBB\xBF[s]\r\nk=v\r\n");
+        QTest::newRow("key cut at NUL is replaced where it stands")
+            << QByteArray("[s]\r\nk\0x=1\r\n", 13) << "s" << "k" << "2" << QByteArray("[s]\r\nk\0x=2\r\n", 13);
+        QTest::newRow("0x1A line kept, key added after it")
+            << QByteArray("[s]\r\nk=1\r\n\x1A\r\n") << "s" << "j" << "2"
+            << QByteArray("[s]\r\nk=1\r\nj=2\r\n\x1A\r\n");
+        QTest::newRow("] in a section name, = and ] in a value")
+            << QByteArray("<missing>") << "a]b" << "k]" << "[x]=y" << QByteArray("[a]b]\r\nk]=[x]=y\r\n");
+        QTest::newRow("value of exactly 2047 bytes")
+            << QByteArray("<missing>") << "s" << "k" << QString(2047, u'v')
+            << QByteArray("[s]\r\nk=" + QByteArray(2047, 'v') + "\r\n");
+        QTest::newRow("characters of 0x80, 0xA0 and 0xFD-0xFF")
+            << QByteArray("<missing>") << "s" << "k" << QStringLiteral(u"\u0080\uF8F0\uF8F1\uF8F3")
+            << QByteArray("[s]\r\nk=\x80\xA0\xFD\xFF\r\n");
     }
     void write()
     {
@@ -203,6 +276,14 @@ private Q_SLOTS:
         QTest::newRow("Korean value") << "s" << "k" << u8("매출");
         QTest::newRow("simplified Chinese key") << "s" << u8("销售") << "1";
         QTest::newRow("emoji") << "s" << "k" << u8("\U0001F600");
+        QTest::newRow("= in a key") << "s" << "a=b" << "1";
+        QTest::newRow("key starting with [") << "s" << "[k" << "1";
+        QTest::newRow("key that is a section header") << "s" << "[t]" << "1";
+        QTest::newRow("NUL in a value") << "s" << "k" << QString::fromUtf16(u"a\0b", 3);
+        QTest::newRow("NUL in a key") << "s" << QString::fromUtf16(u"k\0", 2) << "1";
+        QTest::newRow("NUL in a section") << QString::fromUtf16(u"s\0t", 3) << "k" << "1";
+        QTest::newRow("value over 2047 bytes") << "s" << "k" << QString(2048, u'v');
+        QTest::newRow("value over 2047 bytes in double-byte characters") << "s" << "k" << QString(1024, QChar(u'ア'));
     }
     void writeRefused()
     {
@@ -264,6 +345,50 @@ private Q_SLOTS:
             QCOMPARE(error.Message(), cannotWrite());
         }
         QVERIFY(!QFile::exists(path()));
+    }
+
+    // Every write, on files as other programs leave them, reads back as
+    // written and changes no other key's value.
+    void writeChangesNoOtherKey_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("CR LF") << QByteArray("[A]\r\nk1=v1\r\nk2=v2\r\n[B]\r\nk1=w1\r\nk3=w3\r\n");
+        QTest::newRow("bare CR, unterminated") << QByteArray("[A]\rk1=v1\rk2=v2\r[B]\rk1=w1\rk3=w3");
+        QTest::newRow("LF CR") << QByteArray("[A]\n\rk1=v1\n\rk2=v2\n\r[B]\n\rk1=w1\n\rk3=w3\n\r");
+        QTest::newRow("CR CR LF") << QByteArray("[A]\r\r\nk1=v1\r\r\nk2=v2\r\r\n[B]\r\r\nk1=w1\r\r\nk3=w3\r\r\n");
+        QTest::newRow("mixed") << QByteArray("[A]\rk1=v1\r\nk2=v2\r[B]\nk1=w1\rk3=w3\r\n");
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[A]\r\nk1=v1\r\nk2=v2\r\n[B]\r\nk1=w1\r\n");
+        QTest::newRow("NUL and 0x1A") << QByteArray("[A]\nk1=v1\0x\n\x1Ak2\x1A=v2\n[B]\nk1\0=w1\n\x1A", 37);
+        QTest::newRow("last value ends in CR") << QByteArray("[A]\r\nk1=v1\r\n[B]\r\nk3=1\r");
+    }
+    void writeChangesNoOtherKey()
+    {
+        QFETCH(QByteArray, file);
+        const QStringList sections{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+        const QStringList keys{QStringLiteral("k1"), QStringLiteral("k2"), QStringLiteral("k3"), QStringLiteral("new")};
+        for (const QString &section : sections) {
+            for (const QString &key : keys) {
+                writeBytes(file);
+                TIniFile ini(path());
+                QHash<QString, QString> before;
+                for (const QString &s : sections)
+                    for (const QString &k : keys)
+                        before.insert(s + u'/' + k, ini.ReadString(s, k, QStringLiteral("-")));
+                ini.WriteString(section, key, QStringLiteral("written"));
+                for (const QString &s : sections) {
+                    for (const QString &k : keys) {
+                        const QString expected = (s == section && k == key) ? QStringLiteral("written")
+                                                                            : before.value(s + u'/' + k);
+                        QVERIFY2(ini.ReadString(s, k, QStringLiteral("-")) == expected,
+                                 qPrintable(section + u'/' + key + u" -> " + s + u'/' + k));
+                    }
+                }
+                // A second write of the same key adds no line.
+                const QByteArray once = readBytes();
+                ini.WriteString(section, key, QStringLiteral("written"));
+                QCOMPARE(readBytes(), once);
+            }
+        }
     }
 
     // A file that is no regular file, or too large, reads as missing and is

@@ -97,15 +97,10 @@ private Q_SLOTS:
         QCOMPARE(ReadMappedName(QStringLiteral("B")), QStringLiteral("kept"));
     }
 
-    // The stored key ends at the first "=": such a shown name resolves to nothing.
-    void shownNameWithEqualsSign()
-    {
-        WriteMappedName(QStringLiteral("a=b"), QStringLiteral("t"));
-        QCOMPARE(ReadMappedName(QStringLiteral("a=b")), QString());
-    }
-
-    // Names CP932 cannot hold would all turn into the same substitute bytes;
-    // each must still resolve to its own engine name, and none reaches the file.
+    // Names CP932 cannot hold would all turn into the same substitute bytes,
+    // and names that would read back as something else would resolve to
+    // nothing; each must still resolve to its own engine name, and none
+    // reaches the file.
     void namesTheFileCannotHold_data()
     {
         QTest::addColumn<QString>("shownName");
@@ -116,6 +111,10 @@ private Q_SLOTS:
         QTest::newRow("representable shown name, Korean engine name") << u8("売上") << u8("매출2");
         QTest::newRow("line break in the engine name") << QStringLiteral("x") << QStringLiteral("x\r\n[name]\r\ny=z");
         QTest::newRow("line break in the shown name") << QStringLiteral("p\nq") << QStringLiteral("p\nq");
+        QTest::newRow("equals sign in the shown name") << QStringLiteral("a=b") << QStringLiteral("t");
+        QTest::newRow("shown name starting with [") << QStringLiteral("[x]") << QStringLiteral("x");
+        QTest::newRow("NUL in the engine name") << QStringLiteral("n") << QString::fromUtf16(u"n\0m", 3);
+        QTest::newRow("engine name over 2047 bytes") << QStringLiteral("long") << QString(2048, u'L');
     }
     void namesTheFileCannotHold()
     {
