@@ -1,6 +1,7 @@
 #include "engine/AliasRegistry.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 
 #include "engine/OdbcDataSources.h"
@@ -39,6 +40,14 @@ AliasRegistry::AliasRegistry(QString aliasFile) : m_aliasFile(std::move(aliasFil
 void AliasRegistry::load()
 {
     m_aliases.clear();
+    m_index.clear();
+    // Names compared as the ODBC check compares them, regardless of letter case.
+    QSet<QString> foldedNames;
+    const auto add = [&](AliasDefinition alias) {
+        m_index.insert(alias.name, m_aliases.size());
+        foldedNames.insert(alias.name.toCaseFolded());
+        m_aliases.push_back(std::move(alias));
+    };
 
     const RegularFile::Result file =
         m_aliasFile.isEmpty() ? RegularFile::Result{RegularFile::Status::Missing, {}, ENOENT}
@@ -50,7 +59,7 @@ void AliasRegistry::load()
         }
         const QString folder = QFileInfo(m_aliasFile).absolutePath();
         for (const IniSection &section : parseIni(file.bytes)) {
-            if (section.name.isEmpty() || find(section.name))
+            if (section.name.isEmpty() || m_index.contains(section.name))
                 continue; // the first section of a name wins
             AliasDefinition alias;
             alias.name = section.name;
@@ -58,15 +67,12 @@ void AliasRegistry::load()
             alias.driver = driverFromText(alias.driverText);
             alias.settings = section;
             alias.baseFolder = folder;
-            m_aliases.push_back(std::move(alias));
+            add(std::move(alias));
         }
     }
 
     for (const QString &dsn : odbcDataSourceNames()) {
-        bool named = false;
-        for (const auto &alias : m_aliases)
-            named = named || alias.name.compare(dsn, Qt::CaseInsensitive) == 0;
-        if (named)
+        if (foldedNames.contains(dsn.toCaseFolded()))
             continue;
         AliasDefinition alias;
         alias.name = dsn;
@@ -74,7 +80,7 @@ void AliasRegistry::load()
         alias.driverText = QStringLiteral("ODBC");
         alias.settings.name = dsn;
         alias.settings.entries.append({QStringLiteral("DSN"), dsn});
-        m_aliases.push_back(std::move(alias));
+        add(std::move(alias));
     }
 }
 
@@ -88,9 +94,6 @@ QStringList AliasRegistry::names() const
 
 const AliasDefinition *AliasRegistry::find(const QString &name) const
 {
-    for (const auto &alias : m_aliases) {
-        if (alias.name == name)
-            return &alias;
-    }
-    return nullptr;
+    const auto found = m_index.constFind(name);
+    return found == m_index.cend() ? nullptr : &m_aliases[found.value()];
 }

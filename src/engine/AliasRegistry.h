@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -27,4 +28,5 @@ public:
 private:
     QString m_aliasFile;
     std::vector<AliasDefinition> m_aliases;
+    QHash<QString, std::size_t> m_index; // exact name -> position in m_aliases
 };

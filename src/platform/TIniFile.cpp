@@ -15,6 +15,8 @@ namespace {
 constexpr qsizetype kMaxValueBytes = 2047;
 const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
+// A whole file as a list of lines, for accessors that rewrite many lines at
+// once; single accesses work on offsets into the bytes (LineScanner below).
 struct Line {
     QByteArray text; // without its line end
     QByteArray end;  // "\r\n", "\n", "\r", or empty for an unterminated last line
@@ -37,7 +39,7 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
 }
 
-QByteArray trimmedBlanks(const QByteArray &bytes)
+[[maybe_unused]] QByteArray trimmedBlanks(const QByteArray &bytes)
 {
     qsizetype begin = 0;
     qsizetype end = bytes.size();
@@ -60,13 +62,6 @@ QString trimmedBlanks(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-// A name or a value ends at a NUL byte, as a C string would.
-QByteArray upToNul(const QByteArray &bytes)
-{
-    const qsizetype nul = bytes.indexOf('\0');
-    return nul < 0 ? bytes : bytes.left(nul);
-}
-
 // At most `limit` bytes, cut before a character that would not fit whole.
 QByteArray cutAtCharacter(const QByteArray &bytes, qsizetype limit)
 {
@@ -85,7 +80,7 @@ QByteArray cutAtCharacter(const QByteArray &bytes, qsizetype limit)
 // A line ends at CR LF, at a CR alone or at an LF alone. Both bytes are below
 // every trail byte of CP932, so lines split on bytes. A UTF-8 byte-order mark
 // at the start is no part of the first line's text.
-QList<Line> splitLines(const QByteArray &content)
+[[maybe_unused]] QList<Line> splitLines(const QByteArray &content)
 {
     QList<Line> lines;
     qsizetype start = content.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
@@ -109,7 +104,7 @@ QList<Line> splitLines(const QByteArray &content)
     return lines;
 }
 
-QByteArray joinLines(const QList<Line> &lines)
+[[maybe_unused]] QByteArray joinLines(const QList<Line> &lines)
 {
     qsizetype size = 0;
     for (const Line &line : lines)
@@ -121,47 +116,81 @@ QByteArray joinLines(const QList<Line> &lines)
     return content;
 }
 
-// The line end new lines get: the first one the file uses, CR LF for a file without one.
-QByteArray lineEndOf(const QList<Line> &lines)
+// Where the section header's name ends: the last "]" that is no trail byte.
+qsizetype lastClosingBracket(QByteArrayView text)
 {
-    for (const Line &line : lines) {
-        if (!line.end.isEmpty())
-            return line.end;
+    qsizetype close = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (Cp932::isLeadByte(text[i]) && i + 1 < text.size() && text[i + 1] != '\0')
+            ++i; // the pair is one character, whatever its second byte
+        else if (text[i] == ']')
+            close = i;
     }
-    return QByteArrayLiteral("\r\n");
+    return close;
 }
 
-Parsed parse(const Line &line)
+QByteArrayView trimmedView(QByteArrayView bytes)
 {
-    Parsed parsed;
-    const QByteArray trimmed = trimmedBlanks(line.text);
+    qsizetype begin = 0;
+    qsizetype end = bytes.size();
+    while (begin < end && isBlank(bytes[begin]))
+        ++begin;
+    while (end > begin && isBlank(bytes[end - 1]))
+        --end;
+    return bytes.sliced(begin, end - begin);
+}
+
+// A name or a value ends at a NUL byte, as a C string would.
+QByteArrayView upToNul(QByteArrayView bytes)
+{
+    const qsizetype nul = bytes.indexOf('\0');
+    return nul < 0 ? bytes : bytes.first(nul);
+}
+
+// A line's meaning, found in its bytes: names stay undecoded until compared.
+struct ParsedView {
+    Kind kind = Kind::Other;
+    QByteArrayView name; // trimmed, up to a NUL
+    qsizetype eq = -1;   // position of the entry's first "=" in the line
+};
+
+ParsedView parseView(QByteArrayView text)
+{
+    ParsedView parsed;
+    const QByteArrayView trimmed = trimmedView(text);
     if (trimmed.isEmpty())
         return parsed;
-    if (trimmed.startsWith('[')) {
-        // Search the decoded text: "]" (0x5D) may be the trail byte of a character.
-        const QString decoded = Cp932::decode(trimmed);
-        const qsizetype close = decoded.lastIndexOf(u']');
+    if (trimmed.front() == '[') {
+        const qsizetype close = lastClosingBracket(trimmed);
         if (close > 0) {
             parsed.kind = Kind::Section;
-            parsed.name = trimmedBlanks(decoded.mid(1, close - 1));
-            if (const qsizetype nul = parsed.name.indexOf(QChar(u'\0')); nul >= 0)
-                parsed.name.truncate(nul);
+            parsed.name = upToNul(trimmedView(trimmed.sliced(1, close - 1)));
             return parsed;
         }
     }
     // "=" (0x3D) is below every trail byte, so the first one in the bytes ends the key.
-    const qsizetype eq = line.text.indexOf('=');
+    const qsizetype eq = text.indexOf('=');
     if (eq < 0)
         return parsed;
     parsed.kind = Kind::Entry;
-    parsed.name = Cp932::decode(upToNul(trimmedBlanks(line.text.left(eq))));
+    parsed.name = upToNul(trimmedView(text.first(eq)));
     parsed.eq = eq;
     return parsed;
 }
 
-QByteArray valueBytes(const Line &line, qsizetype eq)
+Parsed parse(const Line &line)
 {
-    return cutAtCharacter(upToNul(trimmedBlanks(line.text.mid(eq + 1))), kMaxValueBytes);
+    const ParsedView view = parseView(line.text);
+    Parsed parsed;
+    parsed.kind = view.kind;
+    parsed.name = Cp932::decode(view.name);
+    parsed.eq = view.eq;
+    return parsed;
+}
+
+QByteArray valueBytes(QByteArrayView text, qsizetype eq)
+{
+    return cutAtCharacter(upToNul(trimmedView(text.sliced(eq + 1))).toByteArray(), kMaxValueBytes);
 }
 
 bool sameName(const QString &a, const QString &b)
@@ -169,46 +198,133 @@ bool sameName(const QString &a, const QString &b)
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
-// Only a line whose text starts with "[" after blanks can be a section header.
-bool mayBeSection(const QByteArray &text)
+bool isAscii(QByteArrayView bytes)
 {
-    qsizetype i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    return i < text.size() && text[i] == '[';
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
 }
 
-struct Location {
-    qsizetype section = -1;    // header line of the first matching section
-    qsizetype lastInSection = -1; // last non-blank line of that section (the header at least)
-    qsizetype entry = -1;      // first matching entry inside it
-    qsizetype eq = -1;
+// A section name or key asked for, matched against names in the file's bytes
+// without decoding every one of them: ASCII names compare as ASCII.
+class NameMatcher {
+public:
+    explicit NameMatcher(const QString &name) : m_name(name)
+    {
+        bool ascii = true;
+        for (const QChar c : name)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii)
+            m_ascii = name.toLatin1();
+        m_isAscii = ascii;
+    }
+
+    bool matches(QByteArrayView bytes) const
+    {
+        if (m_isAscii && isAscii(bytes))
+            return bytes.size() == m_ascii.size() && qstrnicmp(bytes.data(), bytes.size(), m_ascii.constData(), m_ascii.size()) == 0;
+        return sameName(Cp932::decode(bytes), m_name);
+    }
+
+private:
+    QString m_name;
+    QByteArray m_ascii;
+    bool m_isAscii = false;
 };
 
-// One pass over the lines; outside the section only possible headers are decoded.
-Location locate(const QList<Line> &lines, const QString &section, const QString &key)
+// One line of the file, as offsets into its bytes.
+struct LineSpan {
+    qsizetype begin = -1;
+    qsizetype textEnd = -1; // where its line end starts
+    qsizetype next = -1;    // where the next line starts
+};
+
+// A line ends at CR LF, at a CR alone or at an LF alone; a UTF-8 byte-order
+// mark at the start is no part of the first line.
+class LineScanner {
+public:
+    explicit LineScanner(const QByteArray &content)
+        : m_data(content.constData()), m_size(content.size()),
+          m_pos(content.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0)
+    {
+    }
+
+    bool next(LineSpan &line)
+    {
+        if (m_pos >= m_size)
+            return false;
+        line.begin = m_pos;
+        qsizetype i = m_pos;
+        while (i < m_size && m_data[i] != '\r' && m_data[i] != '\n')
+            ++i;
+        line.textEnd = i;
+        if (i < m_size)
+            i += (m_data[i] == '\r' && i + 1 < m_size && m_data[i + 1] == '\n') ? 2 : 1;
+        line.next = m_pos = i;
+        return true;
+    }
+
+private:
+    const char *m_data;
+    qsizetype m_size;
+    qsizetype m_pos;
+};
+
+struct Location {
+    bool section = false;
+    LineSpan lastInSection; // last non-blank line of the section (the header at least)
+    LineSpan entry;         // first matching entry inside it (begin -1: none)
+    qsizetype eq = -1;      // its "=", from the line's start
+};
+
+// One pass over the bytes; outside the section only possible headers are looked at.
+Location locate(const QByteArray &content, const QString &section, const QString &key)
 {
+    const NameMatcher sectionName(section);
+    const NameMatcher keyName(key);
     Location where;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (where.section < 0) {
-            if (!mayBeSection(lines[i].text))
+    LineScanner scanner(content);
+    LineSpan line;
+    while (scanner.next(line)) {
+        const QByteArrayView text(content.constData() + line.begin, line.textEnd - line.begin);
+        if (!where.section) {
+            qsizetype i = 0;
+            while (i < text.size() && isBlank(text[i]))
+                ++i;
+            if (i == text.size() || text[i] != '[')
                 continue;
-            const Parsed parsed = parse(lines[i]);
-            if (parsed.kind == Kind::Section && sameName(parsed.name, section))
-                where.section = where.lastInSection = i;
+            const ParsedView parsed = parseView(text);
+            if (parsed.kind == Kind::Section && sectionName.matches(parsed.name)) {
+                where.section = true;
+                where.lastInSection = line;
+            }
             continue;
         }
-        const Parsed parsed = parse(lines[i]);
+        const ParsedView parsed = parseView(text);
         if (parsed.kind == Kind::Section)
             break;
-        if (!trimmedBlanks(lines[i].text).isEmpty())
-            where.lastInSection = i;
-        if (where.entry < 0 && parsed.kind == Kind::Entry && sameName(parsed.name, key)) {
-            where.entry = i;
+        if (!trimmedView(text).isEmpty())
+            where.lastInSection = line;
+        if (where.entry.begin < 0 && parsed.kind == Kind::Entry && keyName.matches(parsed.name)) {
+            where.entry = line;
             where.eq = parsed.eq;
         }
     }
     return where;
+}
+
+// The line end new lines get: the first one the file uses, CR LF for a file without one.
+QByteArray lineEndOf(const QByteArray &content)
+{
+    LineScanner scanner(content);
+    LineSpan line;
+    while (scanner.next(line)) {
+        if (line.next > line.textEnd)
+            return content.sliced(line.textEnd, line.next - line.textEnd);
+    }
+    return QByteArrayLiteral("\r\n");
 }
 
 // Whether the text can be written at all: CP932 can represent it, and it
@@ -255,8 +371,7 @@ bool TIniFile::CanHoldValue(const QString &value)
     const auto bytes = encodedForFile(text);
     if (!bytes)
         return false;
-    const Line line{"k=" + *bytes, {}, {}};
-    return Cp932::decode(valueBytes(line, 1)) == text;
+    return Cp932::decode(valueBytes(QByteArray("k=" + *bytes), 1)) == text;
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
@@ -265,11 +380,11 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
     const RegularFile::Result file = RegularFile::read(m_fileName);
     if (!file.ok())
         return defaultValue;
-    const QList<Line> lines = splitLines(file.bytes);
-    const Location where = locate(lines, trimmedBlanks(section), trimmedBlanks(key));
-    if (where.entry < 0)
+    const Location where = locate(file.bytes, trimmedBlanks(section), trimmedBlanks(key));
+    if (where.entry.begin < 0)
         return defaultValue;
-    return Cp932::decode(valueBytes(lines[where.entry], where.eq));
+    const QByteArrayView line(file.bytes.constData() + where.entry.begin, where.entry.textEnd - where.entry.begin);
+    return Cp932::decode(valueBytes(line, where.eq));
 }
 
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
@@ -283,33 +398,35 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     if (!CanHoldSection(section) || !CanHoldKey(key) || !CanHoldValue(value))
         fail();
     const QByteArray sectionBytes = *Cp932::encode(trimmedBlanks(section));
-    const QByteArray keyBytes = *Cp932::encode(trimmedBlanks(key));
-    const QByteArray newValue = *Cp932::encode(trimmedBlanks(value));
+    const QByteArray entry = *Cp932::encode(trimmedBlanks(key)) + '=' + *Cp932::encode(trimmedBlanks(value));
 
-    QList<Line> lines;
+    QByteArray old;
     const RegularFile::Result existing = RegularFile::read(m_fileName);
     if (existing.ok())
-        lines = splitLines(existing.bytes);
+        old = existing.bytes;
     else if (existing.status != RegularFile::Status::Missing)
         fail();
-    const QByteArray eol = lineEndOf(lines);
+    const QByteArray eol = lineEndOf(old);
 
-    const Location where = locate(lines, trimmedBlanks(section), trimmedBlanks(key));
-    if (where.entry >= 0) {
-        Line &line = lines[where.entry];
-        line.text = trimmedBlanks(line.text.left(where.eq)) + '=' + newValue;
-    } else if (where.section >= 0) {
+    // Every byte but the replaced or added line's is copied as it was.
+    QByteArray content;
+    const Location where = locate(old, trimmedBlanks(section), trimmedBlanks(key));
+    if (where.entry.begin >= 0) {
+        const QByteArrayView keyPart(old.constData() + where.entry.begin, where.eq);
+        content = old.first(where.entry.begin) + trimmedView(keyPart) + '='
+                  + *Cp932::encode(trimmedBlanks(value)) + old.sliced(where.entry.textEnd);
+    } else if (where.section) {
         // A new line never joins an unterminated last line.
-        const qsizetype at = where.lastInSection + 1;
-        if (lines[at - 1].end.isEmpty())
-            lines[at - 1].end = eol;
-        lines.insert(at, {keyBytes + '=' + newValue, eol, {}});
+        const LineSpan &last = where.lastInSection;
+        if (last.next > last.textEnd)
+            content = old.first(last.next) + entry + eol + old.sliced(last.next);
+        else
+            content = old + eol + entry + eol;
     } else {
-        // (A file of a byte-order mark alone has an empty last line to write on.)
-        if (!lines.isEmpty() && lines.last().end.isEmpty() && !lines.last().text.isEmpty())
-            lines.last().end = eol;
-        lines.append({'[' + sectionBytes + ']', eol, {}});
-        lines.append({keyBytes + '=' + newValue, eol, {}});
+        // (A file of a byte-order mark alone has no line to end.)
+        const bool unterminated = old.size() > (old.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0)
+                                  && !old.endsWith('\r') && !old.endsWith('\n');
+        content = old + (unterminated ? eol : QByteArray()) + '[' + sectionBytes + ']' + eol + entry + eol;
     }
 
     // A new file renamed over the old one never leaves half a file behind;
@@ -318,7 +435,6 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         fail();
-    const QByteArray content = joinLines(lines);
     if (file.write(content) != content.size() || !file.commit())
         fail();
 }
