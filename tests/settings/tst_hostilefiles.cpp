@@ -28,7 +28,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("tableOpens");
 
         const QStringList cannotWrite{u8("%1 に書き込めません.")};
-        for (const char *kind : {"fifo", "dev-zero", "directory", "oversized"}) {
+        for (const char *kind : {"fifo", "dev-zero", "directory", "oversized", "unreadable"}) {
             const QString k = QString::fromLatin1(kind);
             QTest::addRow("Quorvel.ini as %s", kind) << "Quorvel.ini" << k << cannotWrite << true;
             QTest::addRow("Name.txt as %s", kind) << "Name.txt" << k << QStringList() << true;
@@ -41,6 +41,8 @@ private Q_SLOTS:
         QTest::addRow("column titles as directory") << "items.txt" << "directory" << QStringList() << true;
         QTest::addRow("column titles as oversized")
             << "items.txt" << "oversized" << QStringList{u8("I/O エラー (27)")} << false;
+        QTest::addRow("column titles as unreadable")
+            << "items.txt" << "unreadable" << QStringList{u8("アクセスが拒否されました")} << false;
     }
     void runWithHostileFile()
     {
@@ -48,6 +50,8 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QStringList, boxes);
         QFETCH(bool, tableOpens);
+        if (kind == QLatin1String("unreadable") && geteuid() == 0)
+            QSKIP("root reads files whatever their modes; run as an unprivileged user to check this");
 
         TableScenario s;
         QString alias;
