@@ -429,6 +429,10 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
         content = old + (unterminated ? eol : QByteArray()) + '[' + sectionBytes + ']' + eol + entry + eol;
     }
 
+    // A file grown past what a read accepts would read as missing from then on.
+    if (content.size() > RegularFile::kMaxBytes)
+        fail();
+
     // A new file renamed over the old one never leaves half a file behind;
     // where only the file itself may be written, it is written in place.
     QSaveFile file(m_fileName);

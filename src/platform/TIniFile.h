@@ -31,7 +31,8 @@ public:
     // Replaces the key's value where it stands, or adds the key at the end of
     // its section, creating the section and the file when they are missing.
     // Raises Exception "<file> に書き込めません" when the file cannot be written
-    // or is no regular file, or when the section, key or value would not read
+    // or is no regular file, would grow past 16 MiB (a read would then find
+    // it missing), or when the section, key or value would not read
     // back as itself (see CanHoldSection, CanHoldKey, CanHoldValue); the file
     // is then left as it was. Blanks around the three are dropped, as a read
     // would drop them.

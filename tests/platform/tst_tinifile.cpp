@@ -422,6 +422,27 @@ private Q_SLOTS:
         QVERIFY(isStillHostile(kind, path()));
     }
 
+    // A write that would grow the file past 16 MiB would leave a file that
+    // reads as missing: refused, the file kept as it was.
+    void writeNeverGrowsTheFilePastTheReadLimit()
+    {
+        const QByteArray head("[s]\r\nk=1\r\n; ");
+        QByteArray content = head + QByteArray(16 * 1024 * 1024 - head.size() - 2, 'x') + "\r\n";
+        QCOMPARE(content.size(), 16 * 1024 * 1024);
+        writeBytes(content);
+        TIniFile ini(path());
+        QCOMPARE(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("-")), QStringLiteral("1"));
+        ini.WriteString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("2")); // same size
+        try {
+            ini.WriteString(QStringLiteral("s"), QStringLiteral("new"), QStringLiteral("v"));
+            QFAIL("written");
+        } catch (const Exception &error) {
+            QCOMPARE(error.Message(), cannotWrite());
+        }
+        QCOMPARE(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("-")), QStringLiteral("2"));
+        QCOMPARE(readBytes().size(), content.size());
+    }
+
     // The file renamed over the old one keeps the old one's permissions.
     void replacedFileKeepsItsPermissions()
     {
