@@ -128,6 +128,15 @@ private Q_SLOTS:
             << QStringLiteral(u"a\u0080b\uF8F0c\uF8F1\uF8F2\uF8F3");
         QTest::newRow("unassigned pairs") << QByteArray("[S]\r\nk=a\x85@b\xEB@\r\n") << "S" << "k"
                                           << u8("a・b・");
+        // Where the Windows functions' behaviour is no rule to follow, the file
+        // reads as its text says.
+        QTest::newRow("quotes are part of the value") << QByteArray("[Q]\nk=\"abc\"\n") << "Q" << "k" << "\"abc\"";
+        QTest::newRow("Cyrillic letters match in either case")
+            << QByteArray("[\x84M\x84\x80]\r\n\x84\x41=v\r\n") << u8("мо") << u8("б") << "v";
+        QTest::newRow("a line without = is no key") << QByteArray("[S]\nkey\nkey=after\n") << "S" << "key" << "after";
+        QTest::newRow("empty section name") << QByteArray("k=before\n[]\nk=empty\n") << "" << "k" << "empty";
+        QTest::newRow("lead byte before =: the key ends there")
+            << QByteArray("[S]\r\n\x95\\\x8e\xa6\x82=lead\r\n") << "S" << u8("表示") << "lead";
         QTest::newRow("Windows' own characters")
             << QByteArray("[S]\r\nk=\x81`\x81" "a\x81|\x81\xCA\x87T\xFA" "J\r\n") << "S" << "k"
             << QStringLiteral(u"\uFF5E\u2225\uFF0D\uFFE2\u2160\u2160");
