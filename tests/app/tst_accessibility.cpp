@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -152,7 +153,7 @@ private Q_SLOTS:
         QVERIFY2(titles.contains(u8("名前")), qPrintable(titles.join(u8("、"))));
     }
 
-    void treeAndFontBoxesReadTheirText()
+    void treeReadsItsCaptionAndNodes()
     {
         TableScenario s;
         QVERIFY(startWith(s, false));
@@ -162,11 +163,31 @@ private Q_SLOTS:
         for (int i = 0; i < tree->childCount(); ++i)
             items << tree->child(i)->text(QAccessible::Name);
         QVERIFY2(items.contains(u8("データベース")), qPrintable(items.join(u8("、"))));
+    }
 
-        s.form->FontSize_ComboBox->setEditText(QStringLiteral("14"));
-        QAccessibleInterface *size = of(s.form->FontSize_ComboBox);
-        QCOMPARE(size->text(QAccessible::Value), QStringLiteral("14"));
-        QVERIFY(!size->text(QAccessible::Name).isEmpty());
+    void fontBoxesSayWhatTheyHold_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("face") << QStringLiteral("FontName_ComboBox") << u8("フォント名") << u8("IPAGothic");
+        QTest::addRow("size") << QStringLiteral("FontSize_ComboBox") << u8("フォントサイズ") << QStringLiteral("14");
+    }
+    void fontBoxesSayWhatTheyHold()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        TableScenario s;
+        s.start();
+        auto *combo = s.form->findChild<QComboBox *>(box);
+        QVERIFY(combo);
+        combo->setEditText(text);
+        // The focus goes to the box's text field: a reader says its name, then the text.
+        QAccessibleInterface *field = of(combo->lineEdit());
+        QCOMPARE(field->text(QAccessible::Name), name);
+        QCOMPARE(field->text(QAccessible::Value), text);
+        QCOMPARE(of(combo)->text(QAccessible::Value), text);
     }
 
     void statusBarReadsTheHintShown()
