@@ -1,5 +1,6 @@
 #include "app/TMainForm.h"
 
+#include "app/AccessibleNames.h"
 #include "app/Components.h"
 #include "app/Main.h"
 #include "app/Resources.h"
@@ -114,6 +115,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_font(designFont()
     createToolBars();
     createPanels();
     wireEvents();
+    nameForScreenReaders(*this);
     new ClipboardShortcuts(this);
 
     // Design place and size: outer 696 x 480 at 192, 107; client 688 x 434.

@@ -13,6 +13,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication qtApp(argc, argv);
+    // The launcher entry's id, so desktops match the window to its entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvel.Quorvel"));
     installFontSubstitutions();
     Application &app = Application::instance();
     app.setTitle(QStringLiteral("Quorvel"));

@@ -168,6 +168,12 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         return QVariant();
     if (role == Qt::DisplayRole)
         return QString(); // the indicator is drawn, not written
+    if (role == Qt::AccessibleTextRole) {
+        // What the drawn indicator shows, for a screen reader.
+        static const char *const kSpoken[] = {"行", "現在の行", "編集中の行", "挿入中の行"};
+        const int indicator = headerData(section, orientation, IndicatorRole).toInt();
+        return QString::fromUtf8(kSpoken[indicator >= 0 && indicator < 4 ? indicator : 0]);
+    }
     if (role != IndicatorRole)
         return QVariant();
     return caught([&]() -> QVariant {

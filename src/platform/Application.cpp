@@ -86,6 +86,9 @@ void Application::setWidgetHint(QWidget *widget, const QString &hint)
 {
     widget->setProperty(kHintProperty, hint);
     widget->setToolTip(shortHint(hint));
+    // A picture-only button has no text for a screen reader to say: it reads the hint.
+    widget->setAccessibleName(shortHint(hint));
+    widget->setAccessibleDescription(longHint(hint));
 }
 
 void Application::setActionHint(QAction *action, const QString &hint)

@@ -48,6 +48,7 @@ public:
 
     // Hint texts: "short|long". The short part becomes the tooltip; the long
     // part reaches Hint while the pointer is over the widget (also when disabled).
+    // They are also the widget's accessible name and description.
     static void setWidgetHint(QWidget *widget, const QString &hint);
     // A menu item's hint, shown whole in the status bar while it is highlighted.
     static void setActionHint(QAction *action, const QString &hint);

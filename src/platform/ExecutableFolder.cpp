@@ -1,6 +1,11 @@
 #include "platform/ExecutableFolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace {
 QString &overrideFolder()
@@ -8,14 +13,41 @@ QString &overrideFolder()
     static QString folder;
     return folder;
 }
+
+bool userMayWrite(const QString &folder)
+{
+    // access() asks the kernel with the real user's rights; root passes unless
+    // the file system itself is read-only.
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
 } // namespace
+
+QString filesFolderFor(const QString &binaryFolder, const QString &configHome)
+{
+    // Write permission alone cannot tell an installation: root may write into
+    // /usr/bin, and a package installed there must still keep the user's files
+    // in the user's home.
+    const bool installed = QFileInfo(binaryFolder + QLatin1String(kInstalledMarker)).isFile();
+    if (!installed && userMayWrite(binaryFolder))
+        return binaryFolder;
+    return QDir::cleanPath(configHome) + QStringLiteral("/quorvel/");
+}
 
 QString ExecutableFolder()
 {
     if (!overrideFolder().isEmpty())
         return overrideFolder();
-    QString path = QCoreApplication::applicationFilePath();
-    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    static const QString folder = [] {
+        const QString path = QCoreApplication::applicationFilePath();
+        const QString chosen = filesFolderFor(
+            path.left(path.lastIndexOf(QLatin1Char('/')) + 1),
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        // The per-user folder may not exist yet; the files' writers do not
+        // create folders.
+        QDir().mkpath(chosen);
+        return chosen;
+    }();
+    return folder;
 }
 
 void setExecutableFolderOverride(const QString &folder)

@@ -5,9 +5,21 @@
 #include <QScreen>
 #include <algorithm>
 
+QString fontFamilyName(const QString &listed)
+{
+    // Qt lists a family that several foundries supply once per foundry, as
+    // "Family [Foundry]"; the family alone names the face a font is made of.
+    if (!listed.endsWith(QLatin1Char(']')))
+        return listed;
+    const qsizetype open = listed.lastIndexOf(QStringLiteral(" ["));
+    return open > 0 ? listed.left(open) : listed;
+}
+
 QStringList ScreenFonts()
 {
-    QStringList fonts = QFontDatabase::families();
+    QStringList fonts;
+    for (const QString &listed : QFontDatabase::families())
+        fonts.append(fontFamilyName(listed));
     fonts.append(QStringLiteral("Default"));
     // Sorted without regard to case, one entry per name.
     std::sort(fonts.begin(), fonts.end(), [](const QString &a, const QString &b) {

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Installs the built program into a temporary prefix and checks what a user
+# gets: the files in their standard places, a launcher entry and AppStream data
+# that validate, settings kept in $XDG_CONFIG_HOME/quorvel/ and none in the
+# prefix, and a Debian package that names its run-time dependencies.
+set -euo pipefail
+build="$1"
+source_dir="$2"
+work="$(mktemp -d)"
+trap 'kill "${app_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+id=org.quorvel.Quorvel
+for f in bin/quorvel share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+         share/icons/hicolor/scalable/apps/$id.svg share/quorvel/installed; do
+  [ -f "$prefix/$f" ] || fail "not installed: $f"
+done
+[ -x "$prefix/bin/quorvel" ] || fail "bin/quorvel is not executable"
+
+desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop entry does not validate"
+appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" || fail "metainfo does not validate"
+grep -qx "Categories=Development;Database;" "$prefix/share/applications/$id.desktop" || fail "categories"
+grep -q "^Name\[ja\]=" "$prefix/share/applications/$id.desktop" || fail "no Japanese name"
+grep -q "^Comment\[ja\]=" "$prefix/share/applications/$id.desktop" || fail "no Japanese comment"
+grep -q "<svg" "$prefix/share/icons/hicolor/scalable/apps/$id.svg" || fail "icon is no SVG"
+
+# The installed program under a real X server, in a home of its own.
+home="$work/home"
+mkdir -p "$home"
+export HOME="$home" XDG_CONFIG_HOME="$home/.config"
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+export DISPLAY=":$display"
+unset QT_QPA_PLATFORM
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+
+: > "$work/aliases.ini"
+QUORVEL_ALIASES="$work/aliases.ini" ODBCSYSINI="$work" ODBCINI="$work/odbc.ini" \
+  "$prefix/bin/quorvel" >"$work/out.log" 2>&1 &
+app_pid=$!
+window=""
+for _ in $(seq 600); do  # a loaded machine may take long
+  window="$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n 1 || true)"
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { cat "$work/out.log"; fail "no window titled Quorvel"; }
+# On X11 a launcher matches the window to its entry by the entry's StartupWMClass.
+wm_class="$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/$id.desktop")"
+xprop -id "$window" WM_CLASS | grep -q "\"$wm_class\"" || fail "window class is not $wm_class"
+
+wmctrl -i -c "$window"
+for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "program still running after close"
+wait "$app_pid" && status=0 || status=$?
+[ "$status" = 0 ] || { cat "$work/out.log"; fail "exit status $status"; }
+
+[ -f "$XDG_CONFIG_HOME/quorvel/Quorvel.ini" ] || { ls -laR "$home"; fail "no Quorvel.ini in \$XDG_CONFIG_HOME/quorvel/"; }
+grep -q '^\[MainForm\]' "$XDG_CONFIG_HOME/quorvel/Quorvel.ini" || fail "Quorvel.ini holds no settings"
+[ -e "$XDG_CONFIG_HOME/quorvel/Temp_Table.dat" ] && fail "Temp_Table.dat left behind"
+stray="$(find "$prefix" -name 'Quorvel.ini' -o -name 'Temp_Table.dat' -o -name 'Name.txt')"
+[ -z "$stray" ] || fail "files written into the prefix: $stray"
+
+# The Debian package, with the dependencies no linker sees and those dpkg-shlibdeps computed.
+bash "$source_dir/scripts/package" "$build" "$work/deb" >/dev/null
+deb="$(ls "$work"/deb/quorvel_*.deb)"
+dpkg-deb --info "$deb"
+depends="$(dpkg-deb --field "$deb" Depends)"
+for p in libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc qt6-translations-l10n \
+         fonts-ipafont-gothic fonts-ipafont-mincho libqt6widgets6 libqt6sql6 libqt6svg6 libodbc2; do
+  grep -Eq "(^|, )$p( |,|\$)" <<<"$depends" || fail "package does not depend on $p"
+done
+[ "$(dpkg-deb --field "$deb" Section)" = database ] || fail "section"
+[ -n "$(dpkg-deb --field "$deb" Maintainer)" ] || fail "no maintainer"
+contents="$(dpkg-deb --contents "$deb")"
+for f in ./usr/bin/quorvel ./usr/share/quorvel/installed ./usr/share/applications/$id.desktop \
+         ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/$id.svg; do
+  grep -q " $f\$" <<<"$contents" || fail "package lacks $f"
+done
+echo "installed, validated, started and packaged"
