@@ -2,6 +2,7 @@
 
 #include "app/Components.h"
 
+#include <QIcon>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -26,12 +27,19 @@ int selectedIndex(const QTreeWidgetItem *node)
 
 namespace {
 
-void prepare(QTreeWidgetItem *node, const ImageList &images, const QString &text)
+void prepare(QTreeWidgetItem *node, const QIcon &unset, const QString &text)
 {
     node->setText(0, text);
     // Node texts stay editable in place; nothing reacts to an edit.
     node->setFlags(node->flags() | Qt::ItemIsEditable);
-    setImages(node, images, 0, 0);
+    node->setData(0, ImageIndexRole, 0);
+    node->setData(0, SelectedIndexRole, 0);
+    node->setIcon(0, unset);
+}
+
+void prepare(QTreeWidgetItem *node, const ImageList &images, const QString &text)
+{
+    prepare(node, images.nodeIcon(0, 0), text);
 }
 
 int subtreeSize(const QTreeWidgetItem *node)
@@ -58,6 +66,54 @@ QTreeWidgetItem *addChild(QTreeWidgetItem *parent, const ImageList &images, cons
     prepare(node, images, text);
     parent->addChild(node);
     return node;
+}
+
+QList<QTreeWidgetItem *> makeNodes(const ImageList &images, const QStringList &texts)
+{
+    const QIcon unset = images.nodeIcon(0, 0);
+    QList<QTreeWidgetItem *> nodes;
+    nodes.reserve(texts.size());
+    for (const QString &text : texts) {
+        auto *node = new QTreeWidgetItem;
+        prepare(node, unset, text);
+        nodes.append(node);
+    }
+    return nodes;
+}
+
+void setImages(const QList<QTreeWidgetItem *> &nodes, const ImageList &images, int image, int selected)
+{
+    if (nodes.isEmpty())
+        return;
+    const QIcon icon = images.nodeIcon(image, selected);
+    for (QTreeWidgetItem *node : nodes) {
+        node->setData(0, ImageIndexRole, image);
+        node->setData(0, SelectedIndexRole, selected);
+        node->setIcon(0, icon);
+    }
+}
+
+void remember(QTreeWidgetItem *node, const QString &aliasName, const QString &engineName)
+{
+    node->setData(0, AliasNameRole, aliasName);
+    node->setData(0, EngineNameRole, engineName);
+    node->setData(0, MadeTextRole, node->text(0));
+}
+
+bool showsItsOwnText(const QTreeWidgetItem *node)
+{
+    const QVariant made = node->data(0, MadeTextRole);
+    return made.isValid() && made.toString() == node->text(0);
+}
+
+QString rememberedAlias(const QTreeWidgetItem *node)
+{
+    return node->data(0, AliasNameRole).toString();
+}
+
+QString rememberedEngineName(const QTreeWidgetItem *node)
+{
+    return node->data(0, EngineNameRole).toString();
 }
 
 int level(const QTreeWidgetItem *node)

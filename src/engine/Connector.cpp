@@ -154,7 +154,8 @@ std::unique_ptr<Connection> openPostgres(const AliasDefinition &alias, LoginProm
         db.setPort(number);
     }
     db.setDatabaseName(alias.value(QStringLiteral("Database")));
-    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    // A server that never answers must not hold the window for long.
+    db.setConnectOptions(QStringLiteral("connect_timeout=5"));
     openWithLogin(pending, alias, prompt, postgresWantsPassword);
     return finish(pending, alias, std::make_unique<PostgresDialect>());
 }
