@@ -25,6 +25,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sqlite3.h>
@@ -144,12 +145,15 @@ QString createPostgres(const QString &database, int tables)
         QSqlDatabase db = pgConnection(QStringLiteral("bench_fill"), database);
         if (!db.open())
             throw std::runtime_error(db.lastError().text().toStdString());
-        QString sql;
-        for (int i = 0; i < tables; ++i)
-            sql += QStringLiteral("CREATE TABLE \"%1\" (id INTEGER PRIMARY KEY, v TEXT);").arg(tableName(i));
-        QSqlQuery query(db);
-        if (!query.exec(sql))
-            throw std::runtime_error(query.lastError().text().toStdString());
+        // A thousand tables a statement: one transaction for all would run out of locks.
+        for (int from = 0; from < tables; from += 1000) {
+            QString sql;
+            for (int i = from; i < std::min(tables, from + 1000); ++i)
+                sql += QStringLiteral("CREATE TABLE \"%1\" (id INTEGER PRIMARY KEY, v TEXT);").arg(tableName(i));
+            QSqlQuery query(db);
+            if (!query.exec(sql))
+                throw std::runtime_error(query.lastError().text().toStdString());
+        }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench_fill"));
     QString section = QStringLiteral("[ListPg]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=%3\nUser=%4\n")
