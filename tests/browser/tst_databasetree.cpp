@@ -348,6 +348,26 @@ private Q_SLOTS:
         }
     }
 
+    // A file the engine cannot open: the box names the file by its full path.
+    void unreadableDatabaseFileIsNamedInTheBox()
+    {
+        if (geteuid() == 0)
+            QSKIP("root reads files whatever their modes; run as an unprivileged user to check this");
+        TableScenario s;
+        QString alias;
+        ScenarioDatabase *db = s.addAlias(Backend::Sqlite, u8("閉"), &alias);
+        addTable(db, QStringLiteral("t"));
+        const QString file = s.temp.filePath(QStringLiteral("db%1.sqlite").arg(alias.mid(1)));
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+        QVERIFY(QFile::setPermissions(file, {}));
+        s.start();
+        s.click(s.node(alias));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(s.boxes.boxes.size(), 1);
+        QVERIFY2(s.boxes.boxes.first().text.contains(QDir::cleanPath(file)), qPrintable(s.boxes.boxes.first().text));
+        QCOMPARE(s.node(alias)->childCount(), 0);
+    }
+
     // A server that wants a password: the login dialog comes in the listing.
     void loginAskedWhileListing_data()
     {
