@@ -42,14 +42,6 @@ void prepare(QTreeWidgetItem *node, const ImageList &images, const QString &text
     prepare(node, images.nodeIcon(0, 0), text);
 }
 
-int subtreeSize(const QTreeWidgetItem *node)
-{
-    int size = 1;
-    for (int i = 0; i < node->childCount(); ++i)
-        size += subtreeSize(node->child(i));
-    return size;
-}
-
 } // namespace
 
 QTreeWidgetItem *addRoot(QTreeWidget *tree, const ImageList &images, const QString &text)
@@ -122,27 +114,6 @@ int level(const QTreeWidgetItem *node)
     for (const QTreeWidgetItem *p = node->parent(); p; p = p->parent())
         ++depth;
     return depth;
-}
-
-int absoluteIndex(const QTreeWidgetItem *node)
-{
-    int index = 0;
-    const QTreeWidgetItem *parent = node->parent();
-    auto *self = const_cast<QTreeWidgetItem *>(node); // Qt's index look-ups take non-const items
-    int row = parent ? parent->indexOfChild(self) : node->treeWidget()->indexOfTopLevelItem(self);
-    for (int i = 0; i < row; ++i)
-        index += subtreeSize(parent ? parent->child(i) : node->treeWidget()->topLevelItem(i));
-    return parent ? absoluteIndex(parent) + 1 + index : index;
-}
-
-QTreeWidgetItem *nodeAtAbsoluteIndex(QTreeWidget *tree, int index)
-{
-    if (index < 0)
-        return nullptr;
-    QTreeWidgetItemIterator it(tree);
-    for (; *it && index > 0; ++it)
-        --index;
-    return *it;
 }
 
 void fullExpand(QTreeWidget *tree)

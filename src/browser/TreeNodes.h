@@ -10,8 +10,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // A tree node carries its text, its two picture numbers and the names it was
-// made from; the level and the absolute (pre-order) index are worked out from
-// its place in the tree.
+// made from; its level is worked out from its place in the tree.
 namespace TreeNodes {
 
 // Item data roles holding the picture numbers, so they can be read back.
@@ -50,10 +49,6 @@ QString rememberedEngineName(const QTreeWidgetItem *node);
 
 // 0 for a top-level node, 1 for its children, and so on.
 int level(const QTreeWidgetItem *node);
-// Position in pre-order over the whole tree (each node before its children), the
-// first top-level node being 0; expansion does not matter.
-int absoluteIndex(const QTreeWidgetItem *node);
-QTreeWidgetItem *nodeAtAbsoluteIndex(QTreeWidget *tree, int index);
 // Expands every node that has children. Nodes without children stay collapsed
 // (the top level excepted), so children added later wait for the user's expand.
 void fullExpand(QTreeWidget *tree);
