@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QThread>
 #include <atomic>
 
 namespace {
@@ -25,16 +26,26 @@ void update()
     shown.store(wanted);
 }
 
+bool onGuiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
 } // namespace
 
-WaitCursor::WaitCursor()
+WaitCursor::WaitCursor() : m_counted(onGuiThread())
 {
+    if (!m_counted)
+        return;
     ++waits;
     update();
 }
 
 WaitCursor::~WaitCursor()
 {
+    if (!m_counted)
+        return;
     --waits;
     update();
 }
@@ -44,14 +55,18 @@ bool WaitCursor::isShown()
     return shown.load();
 }
 
-WaitCursor::Suspend::Suspend()
+WaitCursor::Suspend::Suspend() : m_counted(onGuiThread())
 {
+    if (!m_counted)
+        return;
     ++suspends;
     update();
 }
 
 WaitCursor::Suspend::~Suspend()
 {
+    if (!m_counted)
+        return;
     --suspends;
     update();
 }

@@ -1,8 +1,13 @@
 #include "TableScenario.h"
 
+#include "controls/DBNavigator.h"
 #include "platform/WaitCursor.h"
 
+#include <QAbstractButton>
+
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QGuiApplication>
 #include <arpa/inet.h>
 #include <atomic>
@@ -62,13 +67,14 @@ private:
     std::vector<int> m_clients;
 };
 
-// A database server that takes the connection and never answers: the program
-// gives up within its connect limit, with the engine's error in the box, shows
-// the busy cursor while it waits and takes it away for the box and after.
-class UnansweredServerTest : public QObject {
+// The busy cursor while the program waits on a database, taken away for a box
+// and after the wait.
+class WaitFeedbackTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A server that takes the connection and never answers: the program gives
+    // up within its connect limit, with the engine's error in the box.
     void connectionThatNeverAnswersEndsInTheErrorBox()
     {
         SilentServer server;
@@ -107,7 +113,64 @@ private Q_SLOTS:
         QCOMPARE(s.node(alias)->childCount(), 0);
         ModalSeam::setMessageBoxHandler({});
     }
+
+    // A navigator button that waits for another program's lock on the SQLite
+    // file: the busy cursor shows while it waits, and goes when it is through.
+    void buttonWaitingForALockShowsTheBusyCursor()
+    {
+        TableScenario s;
+        QString alias;
+        ScenarioDatabase *db = s.addAlias(Backend::Sqlite, u8("待"), &alias);
+        QCOMPARE(db->exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)")), QString());
+        // More rows than the grid holds, so Last reads the file.
+        QCOMPARE(db->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
+                                         " INSERT INTO t SELECT i, 'row ' || i FROM n")),
+                 QString());
+        const QString file = db->raw().databaseName();
+        s.start();
+        s.click(s.node(alias));
+        s.click(s.node(QStringLiteral("t"), s.node(alias)));
+        QVERIFY(s.form->Table1->Active());
+        QVERIFY(!WaitCursor::isShown());
+
+        // Another program takes the file's exclusive lock and lets it go once
+        // it has seen the busy cursor (or after four seconds, well inside the
+        // program's five-second busy timeout).
+        std::atomic<int> state{0}; // 1: lock held, 2: released, -1: no lock
+        std::atomic<bool> sawBusy{false};
+        std::thread other([&] {
+            {
+                QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other_program"));
+                lock.setDatabaseName(file);
+                QSqlQuery query(lock);
+                if (!lock.open() || !query.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+                    state = -1;
+                } else {
+                    state = 1;
+                    QDeadlineTimer deadline(4000);
+                    while (!deadline.hasExpired() && !WaitCursor::isShown())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    sawBusy = WaitCursor::isShown();
+                    query.exec(QStringLiteral("COMMIT"));
+                    state = 2;
+                }
+                query.finish();
+                lock.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("other_program"));
+        });
+        while (state == 0)
+            std::this_thread::yield();
+        QCOMPARE(state.load(), 1);
+        s.form->DBNavigator1->button(DBNavigator::nbLast)->click();
+        other.join();
+        QVERIFY(sawBusy);
+        QVERIFY(!WaitCursor::isShown());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY2(s.boxes.boxes.isEmpty(), qPrintable(s.boxes.texts().join(u'\n')));
+        QCOMPARE(s.form->Table1->FieldByName(QStringLiteral("v"))->AsString(), QStringLiteral("row 5000"));
+    }
 };
 
-QTEST_MAIN(UnansweredServerTest)
-#include "tst_unansweredserver.moc"
+QTEST_MAIN(WaitFeedbackTest)
+#include "tst_waitfeedback.moc"
