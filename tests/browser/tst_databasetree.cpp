@@ -480,6 +480,47 @@ private Q_SLOTS:
         ModalSeam::setMessageBoxHandler({});
     }
 
+    // The error box of the change run takes the mouse release with it; the
+    // click's run that follows in its place shows no second box.
+    void failureBoxThatTookTheReleaseIsShownOnce()
+    {
+        TableScenario s;
+        QString alias;
+        ScenarioDatabase *db = s.addAlias(Backend::Sqlite, u8("売上"), &alias);
+        addTable(db, QStringLiteral("alpha"));
+        addTable(db, QStringLiteral("beta"));
+        s.start();
+        s.click(s.node(alias));
+        QTreeWidgetItem *aliasNode = s.node(alias);
+        s.click(s.node(QStringLiteral("alpha"), aliasNode));
+        QCOMPARE(db->exec(QStringLiteral("DROP TABLE beta")), QString());
+
+        int boxes = 0;
+        ModalSeam::setMessageBoxHandler([&boxes](const ModalSeam::MessageBoxRequest &) {
+            ++boxes;
+            QDialog dialog;
+            QTimer::singleShot(50, &dialog, &QDialog::accept);
+            dialog.exec();
+            return 0;
+        });
+        QTreeWidgetItem *beta = s.node(QStringLiteral("beta"), aliasNode);
+        QTest::mousePress(s.form->TreeView1->viewport(), Qt::LeftButton, {},
+                          s.form->TreeView1->visualItemRect(beta).center());
+        QTRY_COMPARE(boxes, 1);
+        // Let the queued click run, then nothing more is shown.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes, 1);
+        QTest::mouseRelease(s.form->TreeView1->viewport(), Qt::LeftButton, {},
+                            s.form->TreeView1->visualItemRect(beta).center());
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes, 1);
+        // A new click tries again.
+        s.click(beta);
+        QCOMPARE(boxes, 2);
+        ModalSeam::setMessageBoxHandler({});
+    }
+
     void nodesThatOpenNothingStillCloseTheTable_data()
     {
         QTest::addColumn<QString>("target");
