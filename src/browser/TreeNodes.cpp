@@ -8,13 +8,6 @@
 
 namespace TreeNodes {
 
-void setImages(QTreeWidgetItem *node, const ImageList &images, int image, int selected)
-{
-    node->setData(0, ImageIndexRole, image);
-    node->setData(0, SelectedIndexRole, selected);
-    node->setIcon(0, images.nodeIcon(image, selected));
-}
-
 int imageIndex(const QTreeWidgetItem *node)
 {
     return node->data(0, ImageIndexRole).toInt();
@@ -49,14 +42,6 @@ QTreeWidgetItem *addRoot(QTreeWidget *tree, const ImageList &images, const QStri
     auto *node = new QTreeWidgetItem;
     prepare(node, images, text);
     tree->addTopLevelItem(node);
-    return node;
-}
-
-QTreeWidgetItem *addChild(QTreeWidgetItem *parent, const ImageList &images, const QString &text)
-{
-    auto *node = new QTreeWidgetItem;
-    prepare(node, images, text);
-    parent->addChild(node);
     return node;
 }
 
@@ -121,16 +106,6 @@ void fullExpand(QTreeWidget *tree)
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         if ((*it)->childCount() > 0 || !(*it)->parent())
             (*it)->setExpanded(true);
-}
-
-QTreeWidgetItem *lastNode(QTreeWidget *tree)
-{
-    if (tree->topLevelItemCount() == 0)
-        return nullptr;
-    QTreeWidgetItem *node = tree->topLevelItem(tree->topLevelItemCount() - 1);
-    while (node->childCount() > 0)
-        node = node->child(node->childCount() - 1);
-    return node;
 }
 
 } // namespace TreeNodes

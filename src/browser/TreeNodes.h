@@ -21,19 +21,16 @@ inline constexpr int AliasNameRole = Qt::UserRole + 3;
 inline constexpr int EngineNameRole = Qt::UserRole + 4;
 inline constexpr int MadeTextRole = Qt::UserRole + 5;
 
-// Sets both picture numbers and the icon that shows them.
-void setImages(QTreeWidgetItem *node, const ImageList &images, int image, int selected);
 int imageIndex(const QTreeWidgetItem *node);
 int selectedIndex(const QTreeWidgetItem *node);
 
 // A new node showing `text`, editable in place, with picture 0 until told otherwise.
 QTreeWidgetItem *addRoot(QTreeWidget *tree, const ImageList &images, const QString &text);
-QTreeWidgetItem *addChild(QTreeWidgetItem *parent, const ImageList &images, const QString &text);
-// Nodes showing `texts`, like addChild's but in no tree yet: set up many nodes
+// Nodes showing `texts`, like addRoot's but in no tree yet: set up many nodes
 // first and add them at once (QTreeWidgetItem::addChildren), and the tree
 // hears of them once rather than of every change to each.
 QList<QTreeWidgetItem *> makeNodes(const ImageList &images, const QStringList &texts);
-// Sets the picture numbers of every node in `nodes`.
+// Sets both picture numbers of every node in `nodes`, and the icon that shows them.
 void setImages(const QList<QTreeWidgetItem *> &nodes, const ImageList &images, int image, int selected);
 
 // Remembers the alias and the engine name a node stands for, with the text it
@@ -52,7 +49,5 @@ int level(const QTreeWidgetItem *node);
 // Expands every node that has children. Nodes without children stay collapsed
 // (the top level excepted), so children added later wait for the user's expand.
 void fullExpand(QTreeWidget *tree);
-// The node that comes last in pre-order; nullptr for an empty tree.
-QTreeWidgetItem *lastNode(QTreeWidget *tree);
 
 } // namespace TreeNodes
