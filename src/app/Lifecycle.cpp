@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/ExecutableFolder.h"
+#include "platform/WaitCursor.h"
 #include "settings/IniFile.h"
 
 #include <QFile>
@@ -41,6 +42,7 @@ void TMainForm::FormClose()
     } catch (const Exception &error) {
         Application::instance().HandleException(error);
     }
+    const WaitCursor wait;
     Table1->Close(); // a refused commit or rollback propagates: the window stays open
     QFile::remove(ExecutableFolder() + QStringLiteral("Temp_Table.dat"));
     ClearMappedNames();

@@ -14,6 +14,7 @@ class QSplitter;
 class QStatusBar;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 class ColorDialog;
@@ -122,6 +123,8 @@ public:
     void ListAliasTables();                  // browser/
     void OpenTableNode();                    // editing/
     void LoadColumnTitles();                 // editing/
+    // The node activation of TreeView1Click; false when it ended in an error box.
+    bool activateSelectedNode();             // browser/
 
     // --- The window font: reaches the tree and the grid only -----------------
     const TFont &Font() const { return m_font; }
@@ -142,4 +145,7 @@ private:
     void applyWindowFont();
 
     TFont m_font;
+    // The node whose activation, run by a mouse press's selection change, ended
+    // in an error box: the click of the same press would only repeat it.
+    QTreeWidgetItem *m_failedPressNode = nullptr;
 };

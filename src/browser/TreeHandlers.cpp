@@ -1,27 +1,52 @@
 // The database tree: aliases, their tables, and the node activation.
 #include "app/Components.h"
 #include "app/TMainForm.h"
+#include "browser/NodeNames.h"
 #include "browser/TreeNodes.h"
 #include "controls/LoginDialog.h"
 #include "data/Session.h"
 #include "data/Table.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageDlg.h"
+#include "platform/WaitCursor.h"
 #include "settings/IniFile.h"
 
+#include <QGuiApplication>
 #include <QStringList>
 #include <QTreeWidget>
+#include <utility>
 
 namespace {
 
 const QString NameSection = QStringLiteral("name");
 
-// The shown name of an engine name: its display name when Name.txt gives a
-// non-empty one, the engine name otherwise.
-QString shownName(const QString &engineName)
+// Adds one node per engine name under `parent`, in order, each showing its
+// display name from Name.txt when that is not empty and its engine name
+// otherwise, and records every node in the name map. Name.txt is read once and
+// the map written once; when that write fails every node stays and the last
+// one keeps picture 0, as a failed recording of it would leave it. `alias` is
+// the alias each node belongs to; empty for alias nodes, which are their own.
+void addRecordedNodes(QTreeWidgetItem *parent, const ImageList &images, const QStringList &engineNames,
+                      const QString &alias, int image, int selected)
 {
-    const QString display = ReadDisplayName(NameSection, engineName);
-    return display.isEmpty() ? engineName : display;
+    if (engineNames.isEmpty())
+        return;
+    const QStringList display = ReadDisplayNames(NameSection, engineNames);
+    QStringList shown;
+    shown.reserve(engineNames.size());
+    QList<std::pair<QString, QString>> records;
+    records.reserve(engineNames.size());
+    for (qsizetype i = 0; i < engineNames.size(); ++i) {
+        shown.append(display.at(i).isEmpty() ? engineNames.at(i) : display.at(i));
+        records.append({shown.last(), engineNames.at(i)});
+    }
+    const QList<QTreeWidgetItem *> nodes = TreeNodes::makeNodes(images, shown);
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+        TreeNodes::remember(nodes.at(i), alias.isEmpty() ? engineNames.at(i) : alias, engineNames.at(i));
+    TreeNodes::setImages(nodes.mid(0, nodes.size() - 1), images, image, selected);
+    parent->addChildren(nodes);
+    WriteMappedNames(records);
+    TreeNodes::setImages(nodes.mid(nodes.size() - 1), images, image, selected);
 }
 
 // The login dialog through which the engine asks for a password when a
@@ -36,6 +61,7 @@ LoginPrompt *loginPrompt()
 
 void TMainForm::BuildAliasTree()
 {
+    const WaitCursor wait;
     try {
         if (TreeView1->topLevelItemCount() > 0)
             return;
@@ -44,13 +70,7 @@ void TMainForm::BuildAliasTree()
         // Read before the root exists: an engine that cannot list leaves the tree empty.
         Session::instance().GetAliasNames(AliasList);
         QTreeWidgetItem *root = TreeNodes::addRoot(TreeView1, *ImageList1, QString::fromUtf8("データベース"));
-        for (const QString &alias : AliasList) {
-            const QString shown = shownName(alias);
-            TreeNodes::addChild(root, *ImageList1, shown);
-            // A refused write leaves this node with picture 0, as it was added.
-            WriteMappedName(shown, alias);
-            TreeNodes::setImages(TreeNodes::lastNode(TreeView1), *ImageList1, 1, 2);
-        }
+        addRecordedNodes(root, *ImageList1, AliasList, QString(), 1, 2);
         TreeNodes::fullExpand(TreeView1);
     } catch (const Exception &error) {
         MessageDlg(error.Message(), mtError, {mbOK}, 0);
@@ -63,26 +83,36 @@ void TMainForm::ListAliasTables()
     if (aliasNode->childCount() > 0)
         return;
     QStringList TableList;
-    const QString alias = ReadMappedName(aliasNode->text(0));
+    const QString alias = NodeEngineName(aliasNode);
     Session::instance().setLoginPrompt(loginPrompt());
     Session::instance().GetTableNames(alias, QString(), true, false, TableList);
-    for (int i = 0; i < TableList.size(); ++i) {
-        const QString shown = shownName(TableList.at(i));
-        TreeNodes::addChild(aliasNode, *ImageList1, shown);
-        WriteMappedName(shown, TableList.at(i));
-        QTreeWidgetItem *added =
-            TreeNodes::nodeAtAbsoluteIndex(TreeView1, TreeNodes::absoluteIndex(aliasNode) + 1 + i);
-        TreeNodes::setImages(added, *ImageList1, 3, 4);
-    }
+    addRecordedNodes(aliasNode, *ImageList1, TableList, alias, 3, 4);
 }
 
 void TMainForm::TreeView1Click()
 {
+    if (std::exchange(m_failedPressNode, nullptr) == TreeView1->currentItem() && TreeView1->currentItem())
+        return;
+    activateSelectedNode();
+}
+
+void TMainForm::TreeView1Change()
+{
+    // Only a change made by the mouse is followed by a click.
+    const bool byMouse = QGuiApplication::mouseButtons() & Qt::LeftButton;
+    m_failedPressNode = nullptr;
+    if (!activateSelectedNode() && byMouse)
+        m_failedPressNode = TreeView1->currentItem();
+}
+
+bool TMainForm::activateSelectedNode()
+{
+    const WaitCursor wait;
     try {
         Table1->Close();
         QTreeWidgetItem *selected = TreeView1->currentItem();
         if (!selected)
-            return;
+            return true;
         switch (TreeNodes::level(selected)) {
         case 1:
             ListAliasTables();
@@ -93,15 +123,12 @@ void TMainForm::TreeView1Click()
         default:
             break;
         }
+        return true;
     } catch (const Exception &error) {
         // Closing again runs the pending-changes handling once more; an error
         // there leaves this handler for the default error box instead.
         Table1->Close();
         MessageDlg(error.Message(), mtError, {mbOK}, 0);
+        return false;
     }
-}
-
-void TMainForm::TreeView1Change()
-{
-    TreeView1Click();
 }

@@ -2,17 +2,11 @@
 
 #include "app/Components.h"
 
+#include <QIcon>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
 namespace TreeNodes {
-
-void setImages(QTreeWidgetItem *node, const ImageList &images, int image, int selected)
-{
-    node->setData(0, ImageIndexRole, image);
-    node->setData(0, SelectedIndexRole, selected);
-    node->setIcon(0, images.nodeIcon(image, selected));
-}
 
 int imageIndex(const QTreeWidgetItem *node)
 {
@@ -26,20 +20,19 @@ int selectedIndex(const QTreeWidgetItem *node)
 
 namespace {
 
-void prepare(QTreeWidgetItem *node, const ImageList &images, const QString &text)
+void prepare(QTreeWidgetItem *node, const QIcon &unset, const QString &text)
 {
     node->setText(0, text);
     // Node texts stay editable in place; nothing reacts to an edit.
     node->setFlags(node->flags() | Qt::ItemIsEditable);
-    setImages(node, images, 0, 0);
+    node->setData(0, ImageIndexRole, 0);
+    node->setData(0, SelectedIndexRole, 0);
+    node->setIcon(0, unset);
 }
 
-int subtreeSize(const QTreeWidgetItem *node)
+void prepare(QTreeWidgetItem *node, const ImageList &images, const QString &text)
 {
-    int size = 1;
-    for (int i = 0; i < node->childCount(); ++i)
-        size += subtreeSize(node->child(i));
-    return size;
+    prepare(node, images.nodeIcon(0, 0), text);
 }
 
 } // namespace
@@ -52,12 +45,52 @@ QTreeWidgetItem *addRoot(QTreeWidget *tree, const ImageList &images, const QStri
     return node;
 }
 
-QTreeWidgetItem *addChild(QTreeWidgetItem *parent, const ImageList &images, const QString &text)
+QList<QTreeWidgetItem *> makeNodes(const ImageList &images, const QStringList &texts)
 {
-    auto *node = new QTreeWidgetItem;
-    prepare(node, images, text);
-    parent->addChild(node);
-    return node;
+    const QIcon unset = images.nodeIcon(0, 0);
+    QList<QTreeWidgetItem *> nodes;
+    nodes.reserve(texts.size());
+    for (const QString &text : texts) {
+        auto *node = new QTreeWidgetItem;
+        prepare(node, unset, text);
+        nodes.append(node);
+    }
+    return nodes;
+}
+
+void setImages(const QList<QTreeWidgetItem *> &nodes, const ImageList &images, int image, int selected)
+{
+    if (nodes.isEmpty())
+        return;
+    const QIcon icon = images.nodeIcon(image, selected);
+    for (QTreeWidgetItem *node : nodes) {
+        node->setData(0, ImageIndexRole, image);
+        node->setData(0, SelectedIndexRole, selected);
+        node->setIcon(0, icon);
+    }
+}
+
+void remember(QTreeWidgetItem *node, const QString &aliasName, const QString &engineName)
+{
+    node->setData(0, AliasNameRole, aliasName);
+    node->setData(0, EngineNameRole, engineName);
+    node->setData(0, MadeTextRole, node->text(0));
+}
+
+bool showsItsOwnText(const QTreeWidgetItem *node)
+{
+    const QVariant made = node->data(0, MadeTextRole);
+    return made.isValid() && made.toString() == node->text(0);
+}
+
+QString rememberedAlias(const QTreeWidgetItem *node)
+{
+    return node->data(0, AliasNameRole).toString();
+}
+
+QString rememberedEngineName(const QTreeWidgetItem *node)
+{
+    return node->data(0, EngineNameRole).toString();
 }
 
 int level(const QTreeWidgetItem *node)
@@ -68,42 +101,11 @@ int level(const QTreeWidgetItem *node)
     return depth;
 }
 
-int absoluteIndex(const QTreeWidgetItem *node)
-{
-    int index = 0;
-    const QTreeWidgetItem *parent = node->parent();
-    auto *self = const_cast<QTreeWidgetItem *>(node); // Qt's index look-ups take non-const items
-    int row = parent ? parent->indexOfChild(self) : node->treeWidget()->indexOfTopLevelItem(self);
-    for (int i = 0; i < row; ++i)
-        index += subtreeSize(parent ? parent->child(i) : node->treeWidget()->topLevelItem(i));
-    return parent ? absoluteIndex(parent) + 1 + index : index;
-}
-
-QTreeWidgetItem *nodeAtAbsoluteIndex(QTreeWidget *tree, int index)
-{
-    if (index < 0)
-        return nullptr;
-    QTreeWidgetItemIterator it(tree);
-    for (; *it && index > 0; ++it)
-        --index;
-    return *it;
-}
-
 void fullExpand(QTreeWidget *tree)
 {
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         if ((*it)->childCount() > 0 || !(*it)->parent())
             (*it)->setExpanded(true);
-}
-
-QTreeWidgetItem *lastNode(QTreeWidget *tree)
-{
-    if (tree->topLevelItemCount() == 0)
-        return nullptr;
-    QTreeWidgetItem *node = tree->topLevelItem(tree->topLevelItemCount() - 1);
-    while (node->childCount() > 0)
-        node = node->child(node->childCount() - 1);
-    return node;
 }
 
 } // namespace TreeNodes

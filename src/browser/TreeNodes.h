@@ -1,39 +1,53 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <qnamespace.h>
 
 class ImageList;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// A tree node carries only its text and its two picture numbers; the level and
-// the absolute (pre-order) index are worked out from its place in the tree.
+// A tree node carries its text, its two picture numbers and the names it was
+// made from; its level is worked out from its place in the tree.
 namespace TreeNodes {
 
 // Item data roles holding the picture numbers, so they can be read back.
 inline constexpr int ImageIndexRole = Qt::UserRole + 1;
 inline constexpr int SelectedIndexRole = Qt::UserRole + 2;
+// Item data roles holding what the node was made from.
+inline constexpr int AliasNameRole = Qt::UserRole + 3;
+inline constexpr int EngineNameRole = Qt::UserRole + 4;
+inline constexpr int MadeTextRole = Qt::UserRole + 5;
 
-// Sets both picture numbers and the icon that shows them.
-void setImages(QTreeWidgetItem *node, const ImageList &images, int image, int selected);
 int imageIndex(const QTreeWidgetItem *node);
 int selectedIndex(const QTreeWidgetItem *node);
 
 // A new node showing `text`, editable in place, with picture 0 until told otherwise.
 QTreeWidgetItem *addRoot(QTreeWidget *tree, const ImageList &images, const QString &text);
-QTreeWidgetItem *addChild(QTreeWidgetItem *parent, const ImageList &images, const QString &text);
+// Nodes showing `texts`, like addRoot's but in no tree yet: set up many nodes
+// first and add them at once (QTreeWidgetItem::addChildren), and the tree
+// hears of them once rather than of every change to each.
+QList<QTreeWidgetItem *> makeNodes(const ImageList &images, const QStringList &texts);
+// Sets both picture numbers of every node in `nodes`, and the icon that shows them.
+void setImages(const QList<QTreeWidgetItem *> &nodes, const ImageList &images, int image, int selected);
+
+// Remembers the alias and the engine name a node stands for, with the text it
+// shows now. Names compared the INI way are no identities (two tables whose
+// names differ in letter case, two aliases with one display name), so while
+// the node shows that text it stands for these names and nothing else.
+void remember(QTreeWidgetItem *node, const QString &aliasName, const QString &engineName);
+// Whether the node still shows the text it was made with (the user can edit
+// node texts in place) and remembers names for it.
+bool showsItsOwnText(const QTreeWidgetItem *node);
+QString rememberedAlias(const QTreeWidgetItem *node);
+QString rememberedEngineName(const QTreeWidgetItem *node);
 
 // 0 for a top-level node, 1 for its children, and so on.
 int level(const QTreeWidgetItem *node);
-// Position in pre-order over the whole tree (each node before its children), the
-// first top-level node being 0; expansion does not matter.
-int absoluteIndex(const QTreeWidgetItem *node);
-QTreeWidgetItem *nodeAtAbsoluteIndex(QTreeWidget *tree, int index);
 // Expands every node that has children. Nodes without children stay collapsed
 // (the top level excepted), so children added later wait for the user's expand.
 void fullExpand(QTreeWidget *tree);
-// The node that comes last in pre-order; nullptr for an empty tree.
-QTreeWidgetItem *lastNode(QTreeWidget *tree);
 
 } // namespace TreeNodes

@@ -5,6 +5,7 @@
 #include "data/Table.h"
 #include "platform/Application.h"
 #include "platform/MessageDlg.h"
+#include "platform/WaitCursor.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -117,6 +118,7 @@ void DBNavigator::BtnClick(NavigateBtn which)
         return;
     if (BeforeAction)
         BeforeAction(which);
+    const WaitCursor wait; // each action reaches the database
     // Typed text in a grid cell belongs to the row before it moves or posts.
     if (which != nbCancel && which != nbDelete && which != nbEdit)
         DataLink::updateRecord(m_dataSource);

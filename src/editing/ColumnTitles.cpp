@@ -1,5 +1,6 @@
 // Column titles of the grid from the table's title file.
 #include "app/TMainForm.h"
+#include "browser/NodeNames.h"
 #include "controls/DBGrid.h"
 #include "data/Field.h"
 #include "data/Table.h"
@@ -16,7 +17,7 @@ void TMainForm::LoadColumnTitles()
     const QTreeWidgetItem *tableNode = TreeView1->currentItem();
     if (!tableNode)
         return;
-    const QString engineName = ReadMappedName(tableNode->text(0));
+    const QString engineName = NodeEngineName(tableNode);
     // Title files live directly in the executable's folder, nowhere else.
     if (!ColumnTitleFile::isPlainFileName(engineName))
         return;

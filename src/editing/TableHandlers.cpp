@@ -1,12 +1,14 @@
 // Opening tables from the tree, their transactions, commit and rollback.
 #include "app/Main.h"
 #include "app/TMainForm.h"
+#include "browser/NodeNames.h"
 #include "controls/DBGrid.h"
 #include "data/Database.h"
 #include "data/Session.h"
 #include "data/Table.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageDlg.h"
+#include "platform/WaitCursor.h"
 #include "settings/IniFile.h"
 
 #include <QAction>
@@ -31,14 +33,14 @@ Database &sessionDatabase(int index)
 void TMainForm::OpenTableNode()
 {
     QTreeWidgetItem *tableNode = TreeView1->currentItem();
-    const QString alias = ReadMappedName(tableNode->parent()->text(0));
+    const QString alias = NodeAliasName(tableNode);
     const auto &databases = Session::instance().Databases();
     for (int b = 0; b < int(databases.size()); ++b) {
         Database *database = databases[std::size_t(b)].get();
         if (database->DatabaseName() != alias)
             continue;
         Table1->setDatabaseName(database->DatabaseName());
-        Table1->setTableName(ReadMappedName(tableNode->text(0)));
+        Table1->setTableName(NodeEngineName(tableNode));
         Table1->Open();
         DBGrid1->setVisible(true);
         LoadColumnTitles();
@@ -129,6 +131,7 @@ void restartTransaction(TMainForm &form, Database &database)
 
 void TMainForm::Commit_SpeedButtonClick()
 {
+    const WaitCursor wait;
     Database &database = sessionDatabase(CurrentDatabaseIndex);
     database.Commit();
     restartTransaction(*this, database);
@@ -136,6 +139,7 @@ void TMainForm::Commit_SpeedButtonClick()
 
 void TMainForm::RollBack_SpeedButtonClick()
 {
+    const WaitCursor wait;
     Database &database = sessionDatabase(CurrentDatabaseIndex);
     database.Rollback();
     restartTransaction(*this, database);

@@ -128,11 +128,14 @@ std::unique_ptr<Connection> openSqlite(const AliasDefinition &alias)
     url.setQuery(info.isWritable() ? QStringLiteral("mode=rw") : QStringLiteral("mode=ro"));
     db.setDatabaseName(url.toString(QUrl::FullyEncoded));
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    // The engine's own text ("unable to open database file") does not say which file.
+    const QString cannotOpen =
+        QString::fromUtf8("データベース '%1' のファイル '%2' を開けません").arg(alias.name, path);
     if (!db.open())
-        raiseSqlError(cannotConnect(alias), db.lastError());
+        raiseSqlError(cannotOpen, db.lastError());
 
     auto connection = finish(pending, alias, std::make_unique<SqliteDialect>());
-    connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"), {}, cannotConnect(alias));
+    connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"), {}, cannotOpen);
     return connection;
 }
 
@@ -154,7 +157,8 @@ std::unique_ptr<Connection> openPostgres(const AliasDefinition &alias, LoginProm
         db.setPort(number);
     }
     db.setDatabaseName(alias.value(QStringLiteral("Database")));
-    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    // A server that never answers must not hold the window for long.
+    db.setConnectOptions(QStringLiteral("connect_timeout=5"));
     openWithLogin(pending, alias, prompt, postgresWantsPassword);
     return finish(pending, alias, std::make_unique<PostgresDialect>());
 }

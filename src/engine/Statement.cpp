@@ -6,6 +6,7 @@
 #include "engine/Connection.h"
 #include "engine/SqlFailure.h"
 #include "engine/StatementCounter.h"
+#include "platform/WaitCursor.h"
 
 Statement::Statement(const Connection &connection, QString sql, bool alwaysPrepare)
     : m_sql(std::move(sql)), m_query(connection.database()), m_alwaysPrepare(alwaysPrepare)
@@ -23,6 +24,8 @@ QList<QVariantList> Statement::run(const QVariantList &values, const QString &wh
                                    qint64 skipRows)
 {
     StatementCounter::record(m_sql);
+    // Whatever handler sent it, the user sees that the program waits.
+    const WaitCursor wait;
     bool ran = false;
     if (values.isEmpty() && !m_alwaysPrepare) {
         // Transaction control cannot be prepared on PostgreSQL (PREPARE BEGIN

@@ -1,5 +1,7 @@
 #include "platform/ModalSeam.h"
 
+#include "platform/WaitCursor.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFontDialog>
@@ -59,6 +61,7 @@ int showRealMessageBox(const MessageBoxRequest &request)
 
 int messageBox(const MessageBoxRequest &request)
 {
+    const WaitCursor::Suspend noWait; // the user answers with the usual pointer
     if (messageHandler())
         return messageHandler()(request);
     return showRealMessageBox(request);
@@ -66,6 +69,7 @@ int messageBox(const MessageBoxRequest &request)
 
 int execDialog(QDialog &dialog)
 {
+    const WaitCursor::Suspend noWait; // the user answers with the usual pointer
     if (dialogHandler())
         return dialogHandler()(dialog);
     return dialog.exec();
@@ -73,6 +77,7 @@ int execDialog(QDialog &dialog)
 
 std::optional<QFont> pickFont(const QFont &initial, const QColor &initialColor, QColor *chosenColor)
 {
+    const WaitCursor::Suspend noWait; // the user answers with the usual pointer
     if (fontHandler())
         return fontHandler()(initial, initialColor, chosenColor);
     bool ok = false;
@@ -86,6 +91,7 @@ std::optional<QFont> pickFont(const QFont &initial, const QColor &initialColor, 
 
 std::optional<QColor> pickColor(const QColor &initial)
 {
+    const WaitCursor::Suspend noWait; // the user answers with the usual pointer
     if (colorHandler())
         return colorHandler()(initial);
     const QColor color = QColorDialog::getColor(initial, QApplication::activeWindow());

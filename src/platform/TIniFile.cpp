@@ -5,6 +5,7 @@
 #include "platform/RegularFile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QSaveFile>
 
@@ -435,6 +436,196 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
 
     // A new file renamed over the old one never leaves half a file behind;
     // where only the file itself may be written, it is written in place.
+    QSaveFile file(m_fileName);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        fail();
+    if (file.write(content) != content.size() || !file.commit())
+        fail();
+}
+
+// ---- Many keys of one section in one pass ---------------------------------
+
+namespace {
+
+// Section and key names compared as sameName() compares them, as hash keys.
+QString foldedName(const QString &name)
+{
+    return name.toCaseFolded();
+}
+
+// The first section named `section` and, for each key of it, its first entry:
+// what locate() would find for any key, found once for all keys.
+struct SectionIndex {
+    qsizetype section = -1;
+    qsizetype lastInSection = -1;
+    QHash<QString, qsizetype> entries; // folded key -> line
+};
+
+SectionIndex indexSection(const QList<Line> &lines, const QString &section)
+{
+    SectionIndex index;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Parsed parsed = parse(lines[i]);
+        if (index.section < 0) {
+            if (parsed.kind == Kind::Section && sameName(parsed.name, section))
+                index.section = index.lastInSection = i;
+            continue;
+        }
+        if (parsed.kind == Kind::Section)
+            break;
+        if (!trimmedBlanks(lines[i].text).isEmpty())
+            index.lastInSection = i;
+        if (parsed.kind == Kind::Entry) {
+            const QString folded = foldedName(parsed.name);
+            if (!index.entries.contains(folded))
+                index.entries.insert(folded, i);
+        }
+    }
+    return index;
+}
+
+struct EncodedEntry {
+    QString key; // trimmed
+    QByteArray keyBytes;
+    QByteArray valueBytes;
+};
+
+// Whether a line written for `key` reads back as that key's entry, so that the
+// next write finds it where the one before put it.
+bool readsBackAs(const Line &line, const QString &key)
+{
+    const Parsed parsed = parse(line);
+    return parsed.kind == Kind::Entry && sameName(parsed.name, key);
+}
+
+// Applies the entries to `lines` as WriteString called for each in turn would,
+// each write seeing what the one before left. New keys of the section go, in
+// order, after its last non-blank line, so they are gathered and put in at
+// once. Returns false when a written line would read back as something else
+// (the next write would then find another file than this one assumes); `lines`
+// is then only partly written.
+bool applyEntries(QList<Line> &lines, const QString &section, const QByteArray &sectionBytes,
+                  const QList<EncodedEntry> &entries)
+{
+    if (entries.isEmpty())
+        return true;
+    QByteArray eol = QByteArrayLiteral("\r\n");
+    for (const Line &line : lines) {
+        if (!line.end.isEmpty()) {
+            eol = line.end;
+            break;
+        }
+    }
+    const SectionIndex index = indexSection(lines, section);
+    QList<Line> added;
+    QHash<QString, qsizetype> addedEntries;
+    if (index.section < 0) {
+        added.append({'[' + sectionBytes + ']', eol});
+        const Parsed header = parse(added.first());
+        if (header.kind != Kind::Section || !sameName(header.name, section))
+            return false;
+    }
+    bool readsBack = true;
+    for (const EncodedEntry &entry : entries) {
+        const QString folded = foldedName(entry.key);
+        Line *target = nullptr;
+        if (const auto it = index.entries.constFind(folded); it != index.entries.cend())
+            target = &lines[it.value()];
+        else if (const auto at = addedEntries.constFind(folded); at != addedEntries.cend())
+            target = &added[at.value()];
+        if (target) {
+            const qsizetype eq = target->text.indexOf('=');
+            target->text = trimmedBlanks(target->text.left(eq)) + '=' + entry.valueBytes;
+        } else {
+            addedEntries.insert(folded, added.size());
+            added.append({entry.keyBytes + '=' + entry.valueBytes, eol});
+            target = &added.last();
+        }
+        readsBack = readsBack && readsBackAs(*target, entry.key);
+    }
+    if (index.section < 0) {
+        if (!lines.isEmpty() && lines.last().end.isEmpty())
+            lines.last().end = eol;
+        lines.append(added);
+    } else if (!added.isEmpty()) {
+        const qsizetype at = index.lastInSection + 1;
+        if (lines[at - 1].end.isEmpty())
+            lines[at - 1].end = eol;
+        QList<Line> merged;
+        merged.reserve(lines.size() + added.size());
+        merged.append(lines.mid(0, at));
+        merged.append(added);
+        merged.append(lines.mid(at));
+        lines = std::move(merged);
+    }
+    return readsBack;
+}
+
+} // namespace
+
+QStringList TIniFile::ReadStrings(const QString &section, const QStringList &keys, const QString &defaultValue) const
+{
+    QStringList values(keys.size(), defaultValue);
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    const QList<Line> lines = splitLines(file.readAll());
+    const SectionIndex index = indexSection(lines, trimmedBlanks(section));
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        const auto it = index.entries.constFind(foldedName(trimmedBlanks(keys.at(k))));
+        if (it == index.entries.cend())
+            continue;
+        const QByteArray &text = lines[it.value()].text;
+        const QByteArray value = trimmedBlanks(text.mid(text.indexOf('=') + 1));
+        values[k] = Cp932::decode(cutAtCharacter(value, kMaxValueBytes));
+    }
+    return values;
+}
+
+void TIniFile::WriteStrings(const QString &section, const QList<std::pair<QString, QString>> &entries)
+{
+    const auto fail = [this] {
+        throw Exception(QString::fromUtf8("%1 に書き込めません").arg(m_fileName));
+    };
+    if (entries.isEmpty())
+        return;
+    if (!CanHold(section))
+        fail();
+    QList<EncodedEntry> encoded;
+    encoded.reserve(entries.size());
+    for (const auto &[key, value] : entries) {
+        if (!CanHold(key) || !CanHold(value))
+            fail();
+        const QString trimmedKey = trimmedBlanks(key);
+        encoded.append({trimmedKey, *Cp932::encode(trimmedKey), *Cp932::encode(trimmedBlanks(value))});
+    }
+    const QString trimmedSection = trimmedBlanks(section);
+    const QByteArray sectionBytes = *Cp932::encode(trimmedSection);
+
+    QByteArray content;
+    QFile existing(m_fileName);
+    if (existing.exists()) {
+        if (!existing.open(QIODevice::ReadOnly))
+            fail();
+        content = existing.readAll();
+        existing.close();
+    }
+    QList<Line> lines = splitLines(content);
+    // A last line ended by a bare CR, or a written line that reads back as
+    // something else, changes how the next single write sees the file: there,
+    // each entry is applied to the text the one before left, as single writes do.
+    const bool unsteady = content.endsWith('\r') || !applyEntries(lines, trimmedSection, sectionBytes, encoded);
+    if (unsteady) {
+        for (const EncodedEntry &entry : encoded) {
+            QList<Line> step = splitLines(content);
+            applyEntries(step, trimmedSection, sectionBytes, {entry});
+            content = joinLines(step);
+        }
+    } else {
+        content = joinLines(lines);
+    }
+
     QSaveFile file(m_fileName);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))

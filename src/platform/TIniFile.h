@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <utility>
 
 // One INI file of the program: CP932 text read and written by the rules of
 // the Windows private-profile functions, one access at a time and nothing
@@ -47,6 +50,15 @@ public:
     static bool CanHoldSection(const QString &section);
     static bool CanHoldKey(const QString &key);
     static bool CanHoldValue(const QString &value);
+
+    // Many keys of one section in one pass over the file. ReadStrings gives, for
+    // each key, what ReadString would give; WriteStrings leaves exactly the bytes
+    // that WriteString called for each entry in order would leave (a later entry
+    // of an equal key wins), but writes the file once. When any entry cannot be
+    // held, or the file cannot be written, it raises WriteString's error and
+    // leaves the file as it was.
+    QStringList ReadStrings(const QString &section, const QStringList &keys, const QString &defaultValue) const;
+    void WriteStrings(const QString &section, const QList<std::pair<QString, QString>> &entries);
 
 private:
     QString m_fileName;

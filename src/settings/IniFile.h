@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <utility>
 
 #include "platform/Graphics.h"
 
@@ -53,6 +56,10 @@ void SaveWindowSettings(const QString &section, TMainForm *form, QFrame *panel, 
 QString ReadDisplayName(const QString &section, const QString &engineName);
 QString ReadMappedName(const QString &shownName);
 void WriteMappedName(const QString &shownName, const QString &engineName);
+// The same for many names at once: each file read or written once, with the
+// results the single calls made in list order would give.
+QStringList ReadDisplayNames(const QString &section, const QStringList &engineNames);
+void WriteMappedNames(const QList<std::pair<QString, QString>> &shownAndEngineNames);
 // Forgets the names kept in memory beside the map (those CP932 cannot hold);
 // called when the map file is deleted at close.
 void ClearMappedNames();

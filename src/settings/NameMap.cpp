@@ -4,6 +4,7 @@
 #include "settings/IniFile.h"
 
 #include <QHash>
+#include <optional>
 
 namespace {
 
@@ -60,6 +61,39 @@ void WriteMappedName(const QString &shownName, const QString &engineName)
     }
     // The later recording decides, wherever the earlier one was kept.
     heldNames().remove(heldKey(shownName));
+}
+
+QStringList ReadDisplayNames(const QString &section, const QStringList &engineNames)
+{
+    IniAccess ini(QStringLiteral("Name.txt"));
+    return ini->ReadStrings(section, engineNames, QString());
+}
+
+void WriteMappedNames(const QList<std::pair<QString, QString>> &shownAndEngineNames)
+{
+    // What the single writes would leave in memory: for each shown name, the
+    // last recording decides whether it is held here (a name the file cannot
+    // hold) or dropped from here (recorded in the file).
+    QList<std::pair<QString, QString>> written;
+    QHash<QString, std::optional<QString>> held; // nullopt: recorded in the file
+    for (const auto &[shown, engine] : shownAndEngineNames) {
+        if (!TIniFile::CanHold(shown) || !TIniFile::CanHold(engine)) {
+            held.insert(heldKey(shown), engine);
+        } else {
+            written.append({shown, engine});
+            held.insert(heldKey(shown), std::nullopt);
+        }
+    }
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        if (it.value())
+            heldNames().insert(it.key(), *it.value());
+    if (!written.isEmpty()) {
+        IniAccess ini(QStringLiteral("Temp_Table.dat"));
+        ini->WriteStrings(kMapSection, written);
+    }
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        if (!it.value())
+            heldNames().remove(it.key());
 }
 
 void ClearMappedNames()

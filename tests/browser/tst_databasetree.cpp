@@ -2,6 +2,7 @@
 
 #include "browser/TreeNodes.h"
 #include "controls/DBGrid.h"
+#include "platform/TIniFile.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -99,8 +100,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("aliasesShown");
         // The alias list cannot be read: no root at all.
         QTest::newRow("alias list unreadable") << "aliases" << -1;
-        // Recording refused: the first alias stays, with picture 0, unexpanded.
-        QTest::newRow("name map unwritable") << "map" << 1;
+        // Recording refused: every alias stays, the last with picture 0, unexpanded.
+        QTest::newRow("name map unwritable") << "map" << 2;
     }
     void buildFailuresShowTheirErrorBox()
     {
@@ -133,7 +134,8 @@ private Q_SLOTS:
         }
         QVERIFY2(box.text.contains(QStringLiteral("Temp_Table.dat")), qPrintable(box.text));
         QCOMPARE(s.root()->childCount(), aliasesShown);
-        QCOMPARE(TreeNodes::imageIndex(s.root()->child(0)), 0);
+        for (int i = 0; i < aliasesShown; ++i)
+            QCOMPARE(TreeNodes::imageIndex(s.root()->child(i)), i + 1 < aliasesShown ? 1 : 0);
         QVERIFY(!s.root()->isExpanded());
     }
 
@@ -155,14 +157,18 @@ private Q_SLOTS:
         QFile::setPermissions(s.folder, folderMode);
         QCOMPARE(s.boxes.boxes.size(), 1);
         QCOMPARE(s.boxes.boxes.first().caption, u8("エラー"));
+        QCOMPARE(s.boxes.boxes.first().text,
+                 QDir(s.folder).filePath(QStringLiteral("Temp_Table.dat")) + u8(" に書き込めません"));
+        // Every table stays; the last one keeps picture 0, as its recording failed.
         QTreeWidgetItem *aliasNode = s.node(alias);
-        QCOMPARE(aliasNode->childCount(), 1);
-        QCOMPARE(TreeNodes::imageIndex(aliasNode->child(0)), 0);
+        QCOMPARE(TableScenario::childTexts(aliasNode), (QStringList{QStringLiteral("t1"), QStringLiteral("t2")}));
+        QCOMPARE(TreeNodes::imageIndex(aliasNode->child(0)), 3);
+        QCOMPARE(TreeNodes::imageIndex(aliasNode->child(1)), 0);
         // Listed from now on: another activation asks nothing.
         s.select(s.root());
         s.select(aliasNode);
         QCOMPARE(s.boxes.boxes.size(), 1);
-        QCOMPARE(aliasNode->childCount(), 1);
+        QCOMPARE(aliasNode->childCount(), 2);
     }
 
     void aliasWithoutTablesIsAskedAgain()
@@ -186,23 +192,133 @@ private Q_SLOTS:
         QVERIFY(s.boxes.boxes.isEmpty());
     }
 
-    void aliasesSharingADisplayNameResolveToTheLast()
+    // Names the name map cannot tell apart (two aliases with one display name,
+    // two tables whose names differ in letter case): a click opens, and titles,
+    // the node that was clicked. A node whose text was edited is looked up in
+    // the map under its new text.
+    void clickOpensTheNodeThatWasClicked_data()
     {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QString>("lower");
+        QTest::addColumn<QString>("upper");
+        QTest::newRow("PostgreSQL, letter case") << Backend::Postgres << "Items" << "ITEMS";
+        // SQLite folds ASCII letters in names, quoted or not; not full-width ones.
+        QTest::newRow("SQLite, full-width letter case") << Backend::Sqlite << u8("Ｉｔｅｍｓ") << u8("ＩＴＥＭＳ");
+    }
+    void clickOpensTheNodeThatWasClicked()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QString, lower);
+        QFETCH(QString, upper);
         TableScenario s;
         QString first, second;
-        addTable(s.addAlias(Backend::Sqlite, QStringLiteral("first"), &first), u8("甲表"));
-        addTable(s.addAlias(Backend::Sqlite, QStringLiteral("second"), &second), u8("乙表"));
+        ScenarioDatabase *firstDb = s.addAlias(backend, QStringLiteral("first"), &first);
+        ScenarioDatabase *secondDb = s.addAlias(backend, QStringLiteral("second"), &second);
+        QVERIFY2(firstDb->error().isEmpty(), qPrintable(firstDb->error()));
+        QVERIFY2(secondDb->error().isEmpty(), qPrintable(secondDb->error()));
+        const auto addValued = [](ScenarioDatabase *db, const QString &table, const QString &value) {
+            QCOMPARE(db->exec(QStringLiteral("CREATE TABLE \"%1\" (id INTEGER PRIMARY KEY, v TEXT)").arg(table)),
+                     QString());
+            QCOMPARE(db->exec(QStringLiteral("INSERT INTO \"%1\" VALUES (1, '%2')").arg(table, value)), QString());
+        };
+        addValued(firstDb, lower, QStringLiteral("first lower"));
+        addValued(firstDb, upper, QStringLiteral("first upper"));
+        addValued(secondDb, lower, QStringLiteral("second lower"));
         s.writeFile(QStringLiteral("Name.txt"),
                     TableScenario::cp932(QStringLiteral("[name]\r\n%1=共有\r\n%2=共有\r\n").arg(first, second)));
+        s.writeFile(lower + QStringLiteral(".txt"), TableScenario::cp932(QStringLiteral("小\r\n")));
+        s.writeFile(upper + QStringLiteral(".txt"), TableScenario::cp932(QStringLiteral("大\r\n")));
         s.start();
         QCOMPARE(TableScenario::childTexts(s.root()), (QStringList{u8("共有"), u8("共有")}));
-        QVERIFY(mapLines(s).contains(u8("共有=") + second));
-        QCOMPARE(mapLines(s).size(), 2); // one line for the shared text
-        s.click(s.root()->child(0));
-        QCOMPARE(TableScenario::childTexts(s.root()->child(0)), QStringList{u8("乙表")});
-        s.click(s.root()->child(0)->child(0));
-        QCOMPARE(s.form->Table1->DatabaseName(), second);
-        QCOMPARE(s.form->Name_Panel->text(), u8("エリアス名：") + second + u8("  テーブル名：乙表"));
+        // The map is written as ever: one line for the shared text, the later alias.
+        QCOMPARE(mapLines(s), (QStringList{u8("[name]"), u8("共有=") + second}));
+
+        QTreeWidgetItem *firstNode = s.root()->child(0);
+        QTreeWidgetItem *secondNode = s.root()->child(1);
+        s.click(firstNode);
+        QCOMPARE(firstNode->childCount(), 2);
+        const auto opens = [&](QTreeWidgetItem *node, const QString &alias, const QString &table,
+                               const QString &value, const QString &title) {
+            s.click(node);
+            QVERIFY2(s.boxes.boxes.isEmpty(), qPrintable(s.boxes.texts().join(u'\n')));
+            QCOMPARE(s.form->Table1->DatabaseName(), alias);
+            QCOMPARE(s.form->Table1->TableName(), table);
+            QCOMPARE(s.form->Table1->FieldByName(QStringLiteral("v"))->AsString(), value);
+            QCOMPARE(s.form->Table1->Fields()[0]->DisplayLabel(), title);
+            QCOMPARE(s.form->Name_Panel->text(), u8("エリアス名：") + alias + u8("  テーブル名：") + table);
+        };
+        opens(s.node(lower, firstNode), first, lower, QStringLiteral("first lower"),
+              u8("小"));
+        opens(s.node(upper, firstNode), first, upper, QStringLiteral("first upper"),
+              u8("大"));
+        s.click(secondNode);
+        QCOMPARE(TableScenario::childTexts(secondNode), QStringList{lower});
+        opens(secondNode->child(0), second, lower, QStringLiteral("second lower"), u8("小"));
+
+        // Edited in place: the node is looked up under its new text.
+        TIniFile(QDir(s.folder).filePath(QStringLiteral("Temp_Table.dat")))
+            .WriteString(QStringLiteral("name"), u8("改名"), upper);
+        QTreeWidgetItem *edited = s.node(lower, firstNode);
+        edited->setText(0, u8("改名"));
+        opens(edited, first, upper, QStringLiteral("first upper"), u8("大"));
+    }
+
+    // A failing activation shows its box once per click, and each new click or
+    // keyboard move tries again.
+    void eachFailureShowsItsBoxOnce_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("table dropped after listing") << "dropped";
+        QTest::newRow("unreadable column-title file") << "titles";
+        QTest::newRow("alias that cannot be listed") << "alias";
+    }
+    void eachFailureShowsItsBoxOnce()
+    {
+        QFETCH(QString, failure);
+        if (failure == QLatin1String("titles") && geteuid() == 0)
+            QSKIP("root reads files whatever their modes; run as an unprivileged user to check this");
+        TableScenario s;
+        QString alias;
+        ScenarioDatabase *db = s.addAlias(Backend::Sqlite, u8("失敗"), &alias);
+        addTable(db, QStringLiteral("good"));
+        addTable(db, QStringLiteral("bad"));
+        QString broken = alias;
+        if (failure == QLatin1String("alias")) {
+            broken = TableScenario::uniqueAlias(QStringLiteral("broken"));
+            s.addAliasText(QStringLiteral("[%1]\nDriver=SQLITE\nDatabase=%2\n")
+                               .arg(broken, s.temp.filePath(QStringLiteral("no/such/folder/x.db"))));
+        }
+        s.start();
+        s.click(s.node(alias));
+        QTreeWidgetItem *good = s.node(QStringLiteral("good"), s.node(alias));
+        QTreeWidgetItem *target = s.node(QStringLiteral("bad"), s.node(alias));
+        if (failure == QLatin1String("dropped")) {
+            QCOMPARE(db->exec(QStringLiteral("DROP TABLE bad")), QString());
+        } else if (failure == QLatin1String("titles")) {
+            s.writeFile(QStringLiteral("bad.txt"), QByteArrayLiteral("title\r\n"));
+            QVERIFY(QFile::setPermissions(QDir(s.folder).filePath(QStringLiteral("bad.txt")), {}));
+        } else {
+            target = s.node(broken);
+        }
+        QVERIFY(s.boxes.boxes.isEmpty());
+
+        s.click(target);
+        QCOMPARE(s.boxes.boxes.size(), 1);
+        const QString text = s.boxes.boxes.first().text;
+        QVERIFY(!text.isEmpty());
+        if (failure == QLatin1String("titles"))
+            QCOMPARE(text, u8("アクセスが拒否されました"));
+        // Once more on the selected node: it runs again, once.
+        s.click(target);
+        QCOMPARE(s.boxes.texts(), QStringList(2, text));
+        // Elsewhere and back by keyboard, then a click on the selected node.
+        s.click(good);
+        QCOMPARE(s.boxes.boxes.size(), 2);
+        QVERIFY(s.form->Table1->Active());
+        s.select(target);
+        QCOMPARE(s.boxes.texts(), QStringList(3, text));
+        s.click(target);
+        QCOMPARE(s.boxes.texts(), QStringList(4, text));
     }
 
     void aliasThatFailsToListStaysUnlisted_data()
@@ -230,6 +346,26 @@ private Q_SLOTS:
             QVERIFY(!s.boxes.boxes.last().text.isEmpty());
             QCOMPARE(aliasNode->childCount(), 0);
         }
+    }
+
+    // A file the engine cannot open: the box names the file by its full path.
+    void unreadableDatabaseFileIsNamedInTheBox()
+    {
+        if (geteuid() == 0)
+            QSKIP("root reads files whatever their modes; run as an unprivileged user to check this");
+        TableScenario s;
+        QString alias;
+        ScenarioDatabase *db = s.addAlias(Backend::Sqlite, u8("閉"), &alias);
+        addTable(db, QStringLiteral("t"));
+        const QString file = s.temp.filePath(QStringLiteral("db%1.sqlite").arg(alias.mid(1)));
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+        QVERIFY(QFile::setPermissions(file, {}));
+        s.start();
+        s.click(s.node(alias));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(s.boxes.boxes.size(), 1);
+        QVERIFY2(s.boxes.boxes.first().text.contains(QDir::cleanPath(file)), qPrintable(s.boxes.boxes.first().text));
+        QCOMPARE(s.node(alias)->childCount(), 0);
     }
 
     // A server that wants a password: the login dialog comes in the listing.
@@ -266,9 +402,9 @@ private Q_SLOTS:
             QCOMPARE(TableScenario::childTexts(s.node(alias)), QStringList{QStringLiteral("guarded")});
             QVERIFY(s.boxes.boxes.isEmpty());
         } else {
-            // Both runs of the click ask, and both report the cancelled login.
-            QCOMPARE(s.boxes.dialogs.size(), 2);
-            QCOMPARE(s.boxes.boxes.size(), 2);
+            // The click's own run does not ask again after the cancelled login.
+            QCOMPARE(s.boxes.dialogs.size(), 1);
+            QCOMPARE(s.boxes.boxes.size(), 1);
             QCOMPARE(s.boxes.boxes.first().caption, u8("エラー"));
             QVERIFY(!s.boxes.boxes.first().text.contains(password));
             QCOMPARE(s.node(alias)->childCount(), 0);
@@ -341,6 +477,47 @@ private Q_SLOTS:
                             s.form->TreeView1->visualItemRect(beta).center());
         QCoreApplication::processEvents();
         QCOMPARE(s.opens, 2);
+        ModalSeam::setMessageBoxHandler({});
+    }
+
+    // The error box of the change run takes the mouse release with it; the
+    // click's run that follows in its place shows no second box.
+    void failureBoxThatTookTheReleaseIsShownOnce()
+    {
+        TableScenario s;
+        QString alias;
+        ScenarioDatabase *db = s.addAlias(Backend::Sqlite, u8("売上"), &alias);
+        addTable(db, QStringLiteral("alpha"));
+        addTable(db, QStringLiteral("beta"));
+        s.start();
+        s.click(s.node(alias));
+        QTreeWidgetItem *aliasNode = s.node(alias);
+        s.click(s.node(QStringLiteral("alpha"), aliasNode));
+        QCOMPARE(db->exec(QStringLiteral("DROP TABLE beta")), QString());
+
+        int boxes = 0;
+        ModalSeam::setMessageBoxHandler([&boxes](const ModalSeam::MessageBoxRequest &) {
+            ++boxes;
+            QDialog dialog;
+            QTimer::singleShot(50, &dialog, &QDialog::accept);
+            dialog.exec();
+            return 0;
+        });
+        QTreeWidgetItem *beta = s.node(QStringLiteral("beta"), aliasNode);
+        QTest::mousePress(s.form->TreeView1->viewport(), Qt::LeftButton, {},
+                          s.form->TreeView1->visualItemRect(beta).center());
+        QTRY_COMPARE(boxes, 1);
+        // Let the queued click run, then nothing more is shown.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes, 1);
+        QTest::mouseRelease(s.form->TreeView1->viewport(), Qt::LeftButton, {},
+                            s.form->TreeView1->visualItemRect(beta).center());
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes, 1);
+        // A new click tries again.
+        s.click(beta);
+        QCOMPARE(boxes, 2);
         ModalSeam::setMessageBoxHandler({});
     }
 
