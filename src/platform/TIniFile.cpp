@@ -4,7 +4,6 @@
 #include "platform/Exceptions.h"
 #include "platform/RegularFile.h"
 
-#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QSaveFile>
@@ -40,7 +39,7 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
 }
 
-[[maybe_unused]] QByteArray trimmedBlanks(const QByteArray &bytes)
+QByteArray trimmedBlanks(const QByteArray &bytes)
 {
     qsizetype begin = 0;
     qsizetype end = bytes.size();
@@ -81,7 +80,7 @@ QByteArray cutAtCharacter(const QByteArray &bytes, qsizetype limit)
 // A line ends at CR LF, at a CR alone or at an LF alone. Both bytes are below
 // every trail byte of CP932, so lines split on bytes. A UTF-8 byte-order mark
 // at the start is no part of the first line's text.
-[[maybe_unused]] QList<Line> splitLines(const QByteArray &content)
+QList<Line> splitLines(const QByteArray &content)
 {
     QList<Line> lines;
     qsizetype start = content.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
@@ -105,7 +104,7 @@ QByteArray cutAtCharacter(const QByteArray &bytes, qsizetype limit)
     return lines;
 }
 
-[[maybe_unused]] QByteArray joinLines(const QList<Line> &lines)
+QByteArray joinLines(const QList<Line> &lines)
 {
     qsizetype size = 0;
     for (const Line &line : lines)
@@ -535,7 +534,7 @@ bool applyEntries(QList<Line> &lines, const QString &section, const QByteArray &
         else if (const auto at = addedEntries.constFind(folded); at != addedEntries.cend())
             target = &added[at.value()];
         if (target) {
-            const qsizetype eq = target->text.indexOf('=');
+            const qsizetype eq = parse(*target).eq;
             target->text = trimmedBlanks(target->text.left(eq)) + '=' + entry.valueBytes;
         } else {
             addedEntries.insert(folded, added.size());
@@ -567,18 +566,17 @@ bool applyEntries(QList<Line> &lines, const QString &section, const QByteArray &
 QStringList TIniFile::ReadStrings(const QString &section, const QStringList &keys, const QString &defaultValue) const
 {
     QStringList values(keys.size(), defaultValue);
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const RegularFile::Result file = RegularFile::read(m_fileName);
+    if (!file.ok())
         return values;
-    const QList<Line> lines = splitLines(file.readAll());
+    const QList<Line> lines = splitLines(file.bytes);
     const SectionIndex index = indexSection(lines, trimmedBlanks(section));
     for (qsizetype k = 0; k < keys.size(); ++k) {
         const auto it = index.entries.constFind(foldedName(trimmedBlanks(keys.at(k))));
         if (it == index.entries.cend())
             continue;
-        const QByteArray &text = lines[it.value()].text;
-        const QByteArray value = trimmedBlanks(text.mid(text.indexOf('=') + 1));
-        values[k] = Cp932::decode(cutAtCharacter(value, kMaxValueBytes));
+        const Line &line = lines[it.value()];
+        values[k] = Cp932::decode(valueBytes(line.text, parse(line).eq));
     }
     return values;
 }
@@ -590,12 +588,12 @@ void TIniFile::WriteStrings(const QString &section, const QList<std::pair<QStrin
     };
     if (entries.isEmpty())
         return;
-    if (!CanHold(section))
+    if (!CanHoldSection(section))
         fail();
     QList<EncodedEntry> encoded;
     encoded.reserve(entries.size());
     for (const auto &[key, value] : entries) {
-        if (!CanHold(key) || !CanHold(value))
+        if (!CanHoldKey(key) || !CanHoldValue(value))
             fail();
         const QString trimmedKey = trimmedBlanks(key);
         encoded.append({trimmedKey, *Cp932::encode(trimmedKey), *Cp932::encode(trimmedBlanks(value))});
@@ -604,13 +602,11 @@ void TIniFile::WriteStrings(const QString &section, const QList<std::pair<QStrin
     const QByteArray sectionBytes = *Cp932::encode(trimmedSection);
 
     QByteArray content;
-    QFile existing(m_fileName);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly))
-            fail();
-        content = existing.readAll();
-        existing.close();
-    }
+    const RegularFile::Result existing = RegularFile::read(m_fileName);
+    if (existing.ok())
+        content = existing.bytes;
+    else if (existing.status != RegularFile::Status::Missing)
+        fail();
     QList<Line> lines = splitLines(content);
     // A last line ended by a bare CR, or a written line that reads back as
     // something else, changes how the next single write sees the file: there,
@@ -625,6 +621,8 @@ void TIniFile::WriteStrings(const QString &section, const QList<std::pair<QStrin
     } else {
         content = joinLines(lines);
     }
+    if (content.size() > RegularFile::kMaxBytes)
+        fail();
 
     QSaveFile file(m_fileName);
     file.setDirectWriteFallback(true);

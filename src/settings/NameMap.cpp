@@ -77,7 +77,7 @@ void WriteMappedNames(const QList<std::pair<QString, QString>> &shownAndEngineNa
     QList<std::pair<QString, QString>> written;
     QHash<QString, std::optional<QString>> held; // nullopt: recorded in the file
     for (const auto &[shown, engine] : shownAndEngineNames) {
-        if (!TIniFile::CanHold(shown) || !TIniFile::CanHold(engine)) {
+        if (!TIniFile::CanHoldKey(shown) || !TIniFile::CanHoldValue(engine)) {
             held.insert(heldKey(shown), engine);
         } else {
             written.append({shown, engine});

@@ -85,13 +85,12 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, before);
         // New keys, replaced keys, a key written twice in another letter case,
-        // one with blanks around, full-width letters, and a key that reads back
-        // as a section header (so every later write sees another file).
+        // one with blanks around, full-width letters, brackets and "=" where
+        // they still read back.
         const QList<Entries> batches = {
             {{u8("alpha"), u8("new")}, {u8("beta"), u8("b")}, {u8("ALPHA"), u8("newer")}, {u8(" gamma "), u8(" g2 ")}},
             {{u8("ソフト"), u8("ソ")}, {u8("表"), u8("新")}, {u8("ＡＢＣ"), u8("1")}, {u8("ａｂｃ"), u8("2")}},
-            {{u8("x"), u8("1")}, {u8("[sec]"), u8("2")}, {u8("x"), u8("3")}, {u8("y"), u8("4")}},
-            {{u8("a=b"), u8("1")}, {u8("a=b"), u8("2")}, {u8("a"), u8("3")}},
+            {{u8("x"), u8("1")}, {u8("s]x"), u8("[2]")}, {u8("x"), u8("3")}, {u8("y"), u8("a=b")}},
             {},
         };
         for (const Entries &entries : batches) {
@@ -144,6 +143,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("folder");
         QTest::newRow("a character CP932 lacks") << Entries{{u8("a"), u8("1")}, {u8("😀"), u8("2")}} << false;
         QTest::newRow("a line break in a value") << Entries{{u8("a"), u8("1")}, {u8("b"), u8("x\ny")}} << false;
+        QTest::newRow("a key holding =") << Entries{{u8("a"), u8("1")}, {u8("a=b"), u8("2")}} << false;
+        QTest::newRow("a key read as a section") << Entries{{u8("a"), u8("1")}, {u8("[sec]"), u8("2")}} << false;
         QTest::newRow("a folder in the file's place") << Entries{{u8("a"), u8("1")}} << true;
     }
     void refusedBatchLeavesTheFile()
