@@ -126,6 +126,20 @@ TableSchema SqliteDialect::describeTable(Connection &connection, const QString &
     return schema;
 }
 
+// Any column may hold any storage class, so each is cut by what it holds:
+// a value keeps its own class unless it is a long text or a blob. length()
+// of a blob reads only the record header.
+SqlDialect::ColumnRead SqliteDialect::displayRead(const QString &column, const ColumnInfo &, int characters,
+                                                  int bytes) const
+{
+    return {QStringLiteral("CASE typeof(%1) WHEN 'text' THEN substr(%1, 1, %2) WHEN 'blob' THEN substr(%1, 1, %3)"
+                           " ELSE %1 END")
+                .arg(column)
+                .arg(characters + 1)
+                .arg(bytes),
+            QStringLiteral("CASE typeof(%1) WHEN 'blob' THEN length(%1) END").arg(column)};
+}
+
 void SqliteDialect::begin(Connection &connection, Isolation level)
 {
     // Dirty reads only matter between connections sharing a cache; the
