@@ -34,7 +34,11 @@ QVariantList ColumnList::values(const QVariantList &raw, qsizetype from) const
         const QVariant value = raw.value(from + i);
         const int sizeAt = m_sizeAt.at(i);
         const QVariant size = sizeAt < 0 ? QVariant() : raw.value(from + sizeAt);
-        values.append(LongValues::held(value, size.isValid() ? size.toLongLong() : -1));
+        // Drivers read an empty binary value as NULL; its size tells them apart.
+        if (!value.isValid() && size.isValid())
+            values.append(LongValues::held(QByteArray(""), size.toLongLong()));
+        else
+            values.append(LongValues::held(value, size.isValid() ? size.toLongLong() : -1));
     }
     return values;
 }
