@@ -32,4 +32,18 @@ QVariant held(const QVariant &value, qint64 size)
     return value;
 }
 
+std::size_t heldBytes(const QVariantList &values)
+{
+    std::size_t bytes = 0;
+    for (const QVariant &value : values) {
+        bytes += sizeof(QVariant);
+        const QVariant &data = isLong(value) ? value.value<LongValue>().head : value;
+        if (data.typeId() == QMetaType::QString)
+            bytes += std::size_t(data.toString().size()) * sizeof(QChar) + 32;
+        else if (data.typeId() == QMetaType::QByteArray)
+            bytes += std::size_t(data.toByteArray().size()) + 32;
+    }
+    return bytes;
+}
+
 } // namespace LongValues

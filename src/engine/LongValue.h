@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QMetaType>
 #include <QVariant>
+#include <QVariantList>
+#include <cstddef>
 
 // A value held in part: the start of a long text or of any binary value, as a
 // row window keeps it so that its memory stays small whatever the values'
@@ -32,5 +34,8 @@ inline bool isLong(const QVariant &value)
 // their head and size; a text longer than the head shrinks to its head.
 // `size` is the binary size the engine reported, or -1 when it read it whole.
 QVariant held(const QVariant &value, qint64 size);
+
+// About the memory one row of held values takes.
+std::size_t heldBytes(const QVariantList &values);
 
 } // namespace LongValues

@@ -7,7 +7,12 @@
 #include "data/FieldText.h"
 #include "data/Session.h"
 #include "data/Table.h"
+#include "data/Database.h"
+#include "data/RowWindow.h"
+#include "engine/Connection.h"
+#include "engine/LongValue.h"
 #include "engine/StatementCounter.h"
+#include "engine/TableReader.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -294,4 +299,37 @@ void ColumnTypeContract::binaryValueRefusesEveryChange()
     QCOMPARE(stored(), before);
     QCOMPARE(fixture().column(QStringLiteral("SELECT note FROM typed WHERE id = 1")).value(0).toString(),
              QStringLiteral("changed"));
+}
+
+void ColumnTypeContract::wideRowsKeepTheWindowWithinItsBytes()
+{
+    const bool postgres = fixture().engineName() == QStringLiteral("postgres");
+    QStringList columns;
+    QStringList values;
+    for (int i = 0; i < 40; ++i) {
+        columns.append(QStringLiteral("c%1 TEXT").arg(i));
+        values.append(postgres ? QStringLiteral("repeat('x', 300)") : QStringLiteral("hex(zeroblob(150))"));
+    }
+    fixture().exec(QStringLiteral("CREATE TABLE wide (id INTEGER PRIMARY KEY, %1)").arg(columns.join(QStringLiteral(", "))));
+    fixture().exec(QStringLiteral("INSERT INTO wide WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s"
+                                  " WHERE g < 1000) SELECT g, %1 FROM s")
+                       .arg(values.join(QStringLiteral(", "))));
+
+    Connection &connection = session().OpenDatabase(EngineFixture::testAlias()).connection();
+    TableReader reader(connection, connection.describeTable(QStringLiteral("wide")));
+    RowWindow window(reader, 100);
+    window.setBufferCount(20);
+    window.loadFirst();
+    std::size_t most = 0;
+    for (int step = 0; step < 999; step += 37) {
+        window.moveBy(37);
+        most = std::max(most, window.heldRows());
+    }
+    QCOMPARE(window.current()->key.value(0).toLongLong(), 1000LL);
+    const std::size_t rowBytes = LongValues::heldBytes(window.current()->values);
+    QVERIFY2(rowBytes > 20000, qPrintable(QString::number(rowBytes)));
+    // Held in part, each text keeps its first characters only.
+    QVERIFY(LongValues::isLong(window.current()->values.at(1)));
+    QVERIFY2(most * rowBytes <= RowWindow::maxBytes + 100 * rowBytes, qPrintable(QString::number(most)));
+    QVERIFY2(most >= 100, qPrintable(QString::number(most)));
 }

@@ -19,6 +19,7 @@ private Q_SLOTS:
     void typedTextIsStoredExactly();
     void longValuesAreReadWholeOnlyForTheCurrentRow();
     void binaryValueRefusesEveryChange();
+    void wideRowsKeepTheWindowWithinItsBytes();
 
 private:
     // The stored value as the engine spells it, storage class or type included.
