@@ -6,6 +6,11 @@
 //   quorvel_grid_bench [folder]   (default $QUORVEL_BENCH_DIR or /tmp/quorvel-bench)
 //
 // The database files are built on the first run and kept in the folder.
+//
+//   quorvel_grid_bench [folder] --values   only the 300-row tables of long
+//   values (a 1-million-character text and a 2 MB blob per row) beside the
+//   same table of short values: grid_open and grid_pages with rss_mb and
+//   rss_growth_mb, the growth of the process since before the table opened.
 
 #include "Measure.h"
 #include "controls/DBGrid.h"
@@ -56,6 +61,34 @@ QString ensureDatabase(const QDir &folder, qint64 rows)
         "CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(20), amount INTEGER);"
         "WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < %1) "
         "INSERT INTO big SELECT g, 'row ' || g, g % 1000 FROM s;").arg(rows).toUtf8();
+    check(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), db, "fill");
+    sqlite3_close(db);
+    QFile::rename(partial, path);
+    return name;
+}
+
+// values<kind>.db with big(id INTEGER PRIMARY KEY, name VARCHAR(20), doc TEXT,
+// picture BLOB), 300 rows: a 1 000 000-character text and a 2 MB blob per row
+// (about 900 MB) for "long", a short text and a 2-byte blob for "short".
+QString ensureValuesDatabase(const QDir &folder, bool longValues)
+{
+    const QString name = longValues ? QStringLiteral("values_long.db") : QStringLiteral("values_short.db");
+    const QString path = folder.filePath(name);
+    if (QFile::exists(path))
+        return name;
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    sqlite3 *db = nullptr;
+    check(sqlite3_open(partial.toUtf8().constData(), &db), db, "open");
+    const QByteArray sql = QStringLiteral(
+        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+        "CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(20), doc TEXT, picture BLOB);"
+        "WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < 300) "
+        "INSERT INTO big SELECT g, 'row ' || g, %1, %2 FROM s;")
+                               .arg(longValues ? QStringLiteral("'line ' || g || char(10) || printf('%.999990c', 'x')")
+                                               : QStringLiteral("'line ' || g"),
+                                    longValues ? QStringLiteral("randomblob(2097152)") : QStringLiteral("X'0102'"))
+                               .toUtf8();
     check(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), db, "fill");
     sqlite3_close(db);
     QFile::rename(partial, path);
@@ -198,13 +231,60 @@ void runPages(const QDir &folder, qint64 rows)
                         << " MB after the last page\n";
 }
 
+// Opening and paging the grid over long values costs about what it costs
+// over short ones: pages read the start of each value and its size only.
+void runValues(const QDir &folder)
+{
+    for (const bool longValues : {false, true}) {
+        const QString file = folder.filePath(ensureValuesDatabase(folder, longValues));
+        const QString alias = longValues ? QStringLiteral("ValuesLong") : QStringLiteral("ValuesShort");
+        const char *table = longValues ? "long_values" : "short_values";
+        const char *rawSql = "SELECT id, substr(doc, 1, 257), length(picture) FROM big ORDER BY id LIMIT ?";
+
+        std::vector<double> open, openRaw;
+        double growth = 0;
+        for (int i = 0; i < kRepeats; ++i) {
+            const double before = Measure::residentMb();
+            GridUnderTest g(folder.filePath(QStringLiteral("aliases.ini")), alias);
+            open.push_back(timed([&] {
+                g.table.Open();
+                g.paint();
+            }));
+            openRaw.push_back(rawRead(file, rawSql, kVisibleRows));
+            growth = std::max(growth, Measure::residentMb() - before);
+        }
+        report("grid_open", 300, median(open), median(openRaw), Measure::residentMb());
+        QTextStream(stdout) << QStringLiteral("{\"case\": \"grid_open\", \"table\": \"%1\", \"rss_growth_mb\": %2}\n")
+                                   .arg(QLatin1String(table))
+                                   .arg(growth, 0, 'f', 1);
+
+        const double before = Measure::residentMb();
+        GridUnderTest g(folder.filePath(QStringLiteral("aliases.ini")), alias);
+        g.table.Open();
+        g.paint();
+        const double ms = timed([&] {
+            while (!g.table.Eof()) {
+                g.key(Qt::Key_PageDown);
+                g.paint();
+            }
+        });
+        const double raw = rawRead(file, rawSql, 300);
+        report("grid_pages", 300, ms, raw, Measure::residentMb());
+        QTextStream(stdout) << QStringLiteral("{\"case\": \"grid_pages\", \"table\": \"%1\", \"rss_growth_mb\": %2}\n")
+                                   .arg(QLatin1String(table))
+                                   .arg(Measure::residentMb() - before, 0, 'f', 1);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : qEnvironmentVariable("QUORVEL_BENCH_DIR");
+    QStringList arguments = app.arguments().mid(1);
+    const bool valuesOnly = arguments.removeAll(QStringLiteral("--values")) > 0;
+    QString path = !arguments.isEmpty() ? arguments.first() : qEnvironmentVariable("QUORVEL_BENCH_DIR");
     if (path.isEmpty())
         path = QStringLiteral("/tmp/quorvel-bench");
     QDir folder(path);
@@ -216,13 +296,20 @@ int main(int argc, char **argv)
         return 1;
     for (qint64 rows : sizes)
         aliases.write(QStringLiteral("[Big%1]\nDriver=SQLITE\nDatabase=big%1.db\n\n").arg(rows).toUtf8());
+    aliases.write("[ValuesLong]\nDriver=SQLITE\nDatabase=values_long.db\n\n"
+                  "[ValuesShort]\nDriver=SQLITE\nDatabase=values_short.db\n\n");
     aliases.close();
 
     try {
+        if (valuesOnly) {
+            runValues(folder);
+            return 0;
+        }
         runCases(folder, 1000, true); // warm-up: fonts, caches, the SQL plugin
         runCases(folder, 1000);
         runCases(folder, 10000000);
         runPages(folder, 1000000);
+        runValues(folder);
     } catch (const std::exception &e) {
         QTextStream(stderr) << "grid bench failed: " << e.what() << "\n";
         return 1;

@@ -386,6 +386,7 @@ void DBGrid::resetColumnWidths()
         case FieldKind::Integer: chars = 10; break; // a key of ten million rows fits whole
         case FieldKind::Boolean: chars = 5; break;
         case FieldKind::DateTime: chars = 19; break;
+        case FieldKind::Blob: chars = 26; break; // "0x89504E47… (2,048 バイト)" whole
         default: break;
         }
         const int title = titleMetrics.horizontalAdvance(field->DisplayLabel()) + 12;

@@ -3,9 +3,17 @@
 #include "controls/GridModel.h"
 #include "data/Field.h"
 
+#include "platform/Application.h"
+#include "platform/Exceptions.h"
+
 #include <QKeyEvent>
+#include <limits>
 #include <QKeySequence>
 #include <QLineEdit>
+
+namespace {
+const char *const refusalProperty = "quorvelRefusal";
+} // namespace
 
 GridDelegate::GridDelegate(KeyHandler keys, QObject *parent)
     : QStyledItemDelegate(parent), m_keys(std::move(keys))
@@ -17,10 +25,17 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     auto *editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("GridCellEditor"));
     editor->setFrame(false);
+    // QLineEdit's own limit (32767) would cut a long text short.
+    editor->setMaxLength(std::numeric_limits<int>::max());
     if (auto *model = qobject_cast<const GridModel *>(index.model())) {
         Field *field = model->field(index.column());
         if (field && field->Kind() == FieldKind::String && field->Size() > 0)
             editor->setMaxLength(field->Size());
+        const QString refusal = model->cellRefusal(index.row(), index.column());
+        if (!refusal.isEmpty()) {
+            editor->setReadOnly(true);
+            editor->setProperty(refusalProperty, refusal);
+        }
     }
     connect(editor, &QLineEdit::textEdited, this, &GridDelegate::textEdited);
     Q_EMIT const_cast<GridDelegate *>(this)->editorCreated(editor);
@@ -35,6 +50,10 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
     if (!line || line->isModified())
         return;
     const QString text = index.data(Qt::EditRole).toString();
+    // A value longer than its declared size is shown whole; typed text is
+    // cut to the size when it reaches the field.
+    if (text.size() > line->maxLength())
+        line->setMaxLength(int(text.size()));
     if (line->text() != text)
         line->setText(text);
     line->setModified(false);
@@ -53,8 +72,12 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
 bool GridDelegate::eventFilter(QObject *object, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        return m_keys && m_keys(static_cast<QKeyEvent *>(event));
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (m_keys && m_keys(key))
+            return true;
+        return refuseTyping(qobject_cast<QLineEdit *>(object), key);
+    }
     case QEvent::ShortcutOverride: {
         // Cut, copy and paste belong to the window's menu, not to the editor.
         auto *key = static_cast<QKeyEvent *>(event);
@@ -68,4 +91,17 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
     default:
         return QObject::eventFilter(object, event);
     }
+}
+
+bool GridDelegate::refuseTyping(QLineEdit *line, QKeyEvent *key)
+{
+    if (!line || !line->isReadOnly())
+        return false;
+    const QString refusal = line->property(refusalProperty).toString();
+    const bool changes = !key->text().isEmpty() && key->text().at(0).isPrint();
+    if (refusal.isEmpty() || !(changes || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete))
+        return false;
+    // Called from Qt's event delivery: the box is shown once the event is done.
+    Application::instance().deferException(EDatabaseError(refusal));
+    return true;
 }

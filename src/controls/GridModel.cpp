@@ -4,6 +4,7 @@
 #include "data/Field.h"
 #include "data/Table.h"
 #include "platform/Application.h"
+#include "platform/Exceptions.h"
 
 #include <stdexcept>
 
@@ -118,9 +119,34 @@ QString GridModel::valueText(int row, int column) const
     return table->bufferText(row, column);
 }
 
+QString GridModel::wholeText(int row, int column) const
+{
+    Table *table = activeTable();
+    Field *f = field(column);
+    if (table && f && row == table->activeRecord())
+        return f->AsString();
+    return valueText(row, column);
+}
+
 QString GridModel::cellText(int row, int column) const
 {
-    return caught([&] { return valueText(row, column); }, QString());
+    return caught([&] { return wholeText(row, column); }, QString());
+}
+
+QString GridModel::cellRefusal(int row, int column) const
+{
+    return caught([&] {
+        Table *table = activeTable();
+        Field *f = field(column);
+        if (!table || !f || row != table->activeRecord())
+            return QString();
+        try {
+            f->checkCanModify();
+        } catch (const EDatabaseError &e) {
+            return e.Message();
+        }
+        return QString();
+    }, QString());
 }
 
 void GridModel::writeCell(int row, int column, const QString &text)
@@ -149,7 +175,9 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
+    if (role == Qt::EditRole)
+        return caught([&]() -> QVariant { return wholeText(index.row(), index.column()); }, QVariant());
+    if (role != Qt::DisplayRole)
         return QVariant();
     return caught([&]() -> QVariant { return valueText(index.row(), index.column()); }, QVariant());
 }

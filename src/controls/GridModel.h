@@ -33,8 +33,11 @@ public:
     // Model row of the table's current row; -1 while closed.
     int currentRow() const;
 
-    // The text a cell editor starts from.
+    // The text a cell editor starts from: the whole value on the current row
+    // (a cell shows only the first line of a long one).
     QString cellText(int row, int column) const;
+    // Why the cell's value cannot be changed (binary, generated); empty when it can.
+    QString cellRefusal(int row, int column) const;
     // Puts the table into edit state on that row (moving there first) and
     // writes the text; errors propagate to the calling event handler.
     void writeCell(int row, int column, const QString &text);
@@ -55,6 +58,7 @@ private:
     int tableRows() const;
     int tableColumns() const;
     QString valueText(int row, int column) const;
+    QString wholeText(int row, int column) const;
 
     QPointer<DataSource> m_source;
     int m_rows = 0;

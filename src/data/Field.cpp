@@ -3,6 +3,7 @@
 #include "data/FieldText.h"
 #include "data/Table.h"
 #include "data/TablePrivate.h"
+#include "platform/Exceptions.h"
 
 Field::Field(Table &table, int index, QString name, FieldKind kind, int size, bool required)
     : m_table(table), m_index(index), m_name(std::move(name)), m_kind(kind), m_size(size), m_required(required)
@@ -11,17 +12,21 @@ Field::Field(Table &table, int index, QString name, FieldKind kind, int size, bo
 
 QVariant Field::Value() const
 {
-    return m_table.d->fieldValue(m_index);
+    return m_table.d->wholeFieldValue(m_index);
 }
 
 bool Field::IsNull() const
 {
-    const QVariant value = Value();
+    const QVariant value = m_table.d->fieldValue(m_index);
     return !value.isValid() || value.isNull();
 }
 
 QString Field::AsString() const
 {
+    // A binary value reads as its preview, which its head and size give.
+    const QVariant held = m_table.d->fieldValue(m_index);
+    if (FieldText::isBinary(held))
+        return FieldText::format(held, m_kind);
     return FieldText::format(Value(), m_kind);
 }
 
@@ -31,7 +36,27 @@ void Field::setAsString(const QString &text)
     // The state is checked before the text, as a read-only table must refuse
     // any text with its own message.
     m_table.d->checkEditing();
+    m_table.d->checkWritable(m_index);
+    // The field's own text given back changes nothing: the value stays as
+    // stored (a long text over its declared size, a real's last digit, NULL).
+    if (text == AsString())
+        return;
     m_table.d->setFieldValue(m_index, FieldText::parse(text, m_kind, column, DisplayLabel()));
+}
+
+bool Field::CanModify() const
+{
+    try {
+        checkCanModify();
+        return true;
+    } catch (const EDatabaseError &) {
+        return false;
+    }
+}
+
+void Field::checkCanModify() const
+{
+    m_table.d->checkWritable(m_index);
 }
 
 void Field::setValue(const QVariant &value)

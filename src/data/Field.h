@@ -24,15 +24,24 @@ public:
     int Size() const { return m_size; }
     bool Required() const { return m_required; }
 
+    // The whole value (a long one is read again from the table when needed).
     QVariant Value() const;
     bool IsNull() const;
-    // Empty text for a blank field.
+    // Empty text for a blank field; a binary value reads as its preview,
+    // "0x89504E47… (2,048 バイト)".
     QString AsString() const;
-    // Needs the table in edit or insert state. Character fields take the text
-    // cut to Size() characters; number fields become blank for empty text and
+    // Needs the table in edit or insert state. The field's own text
+    // (AsString) changes nothing. Character fields take other text cut to
+    // Size() characters; number fields become blank for empty text and
     // otherwise raise EConvertError with the program's messages when the text
-    // is no number of their kind.
+    // is no number of their kind. Binary and generated fields raise
+    // "項目 '<name>' は変更できません".
     void setAsString(const QString &text);
+    // False for a generated field and for a binary value (binary values have
+    // no text form that gives them back byte for byte); checkCanModify raises
+    // the field's error then.
+    bool CanModify() const;
+    void checkCanModify() const;
     void setValue(const QVariant &value);
 
 private:

@@ -4,14 +4,23 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
+#include "engine/LongValue.h"
 #include "engine/TableSchema.h"
 #include "platform/Exceptions.h"
 
 namespace FieldText {
 
 namespace {
+
+QString formatDouble(double number)
+{
+    return QString::number(number, 'g', QLocale::FloatingPointShortest);
+}
 
 QString formatFloat(const QVariant &value)
 {
@@ -21,7 +30,31 @@ QString formatFloat(const QVariant &value)
     const double number = value.toDouble(&ok);
     if (!ok)
         return value.toString();
-    return QLocale::c().toString(number, 'g', 15);
+    return formatDouble(number);
+}
+
+// NaN and the infinities as the engines and QString::number spell them.
+std::optional<double> nonFinite(const QString &text)
+{
+    QString word = text.toLower();
+    double sign = 1;
+    if (word.startsWith(u'-') || word.startsWith(u'+')) {
+        sign = word.startsWith(u'-') ? -1 : 1;
+        word = word.mid(1);
+    }
+    if (word == QStringLiteral("nan"))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (word == QStringLiteral("inf") || word == QStringLiteral("infinity"))
+        return sign * std::numeric_limits<double>::infinity();
+    return std::nullopt;
+}
+
+QString groupedDigits(qint64 number)
+{
+    QString digits = QString::number(number);
+    for (qsizetype at = digits.size() - 3; at > (number < 0 ? 1 : 0); at -= 3)
+        digits.insert(at, u',');
+    return digits;
 }
 
 QString formatDateTime(const QDateTime &value)
@@ -59,10 +92,37 @@ std::optional<T> parseWithFormats(const QString &text, std::initializer_list<con
 
 } // namespace
 
+QString binaryPreview(const QByteArray &head, qint64 size)
+{
+    constexpr int shown = 4;
+    QString text = QStringLiteral("0x") + QString::fromLatin1(head.left(shown).toHex().toUpper());
+    if (size > shown)
+        text += QChar(0x2026);
+    return text + QStringLiteral(" (") + groupedDigits(size) + QString::fromUtf8(" バイト)");
+}
+
+bool isBinary(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return true;
+    return LongValues::isLong(value) && value.value<LongValue>().binary();
+}
+
 QString format(const QVariant &value, FieldKind kind)
 {
     if (!value.isValid() || value.isNull())
         return {};
+    if (LongValues::isLong(value)) {
+        const LongValue held = value.value<LongValue>();
+        if (held.binary())
+            return binaryPreview(held.head.toByteArray(), held.size);
+        return held.head.toString();
+    }
+    if (value.typeId() == QMetaType::QByteArray)
+        return binaryPreview(value.toByteArray(), value.toByteArray().size());
+    // SQLite keeps a value's own storage class whatever the column's type.
+    if (value.typeId() == QMetaType::Double && kind != FieldKind::Boolean)
+        return formatDouble(value.toDouble());
     switch (kind) {
     case FieldKind::Float:
         return formatFloat(value);
@@ -84,15 +144,29 @@ QString format(const QVariant &value, FieldKind kind)
                                                                  : QStringLiteral("HH:mm:ss"));
         return value.toString();
     case FieldKind::Blob:
-        if (value.typeId() == QMetaType::QByteArray)
-            return QString::fromUtf8(value.toByteArray());
-        return value.toString();
     case FieldKind::String:
     case FieldKind::Integer:
     case FieldKind::Other:
         break;
     }
     return value.toString();
+}
+
+QString display(const QVariant &value, FieldKind kind)
+{
+    QString text = format(value, kind);
+    bool more = LongValues::isLong(value) && value.value<LongValue>().partial && !isBinary(value);
+    const auto lineBreak = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\n' || c == u'\r'; });
+    const qsizetype lineEnd = lineBreak == text.cend() ? -1 : lineBreak - text.cbegin();
+    if (lineEnd >= 0) {
+        text.truncate(lineEnd);
+        more = true;
+    }
+    if (text.size() > displayLength) {
+        text = cut(text, displayLength);
+        more = true;
+    }
+    return more ? text + QChar(0x2026) : text;
 }
 
 QString cut(const QString &text, int size)
@@ -127,8 +201,12 @@ QVariant parse(const QString &text, FieldKind kind, const ColumnInfo &column, co
         if (trimmed.isEmpty())
             return {};
         bool ok = false;
-        const double value = QLocale::c().toDouble(trimmed, &ok);
-        if (!ok || !std::isfinite(value))
+        double value = QLocale::c().toDouble(trimmed, &ok);
+        if (const auto special = nonFinite(trimmed)) {
+            value = *special; // the engine says whether it stores it
+            ok = true;
+        }
+        if (!ok)
             throw EConvertError(
                 QString::fromUtf8("'%1' は項目 '%2' に適した浮動小数点数値ではありません").arg(text, label));
         if (column.exactNumeric)
@@ -136,6 +214,8 @@ QVariant parse(const QString &text, FieldKind kind, const ColumnInfo &column, co
         return value;
     }
     case FieldKind::Boolean: {
+        if (!column.castType.isEmpty())
+            break;
         if (trimmed.isEmpty())
             return {};
         const QString word = trimmed.toLower();
@@ -148,6 +228,8 @@ QVariant parse(const QString &text, FieldKind kind, const ColumnInfo &column, co
         throw EConvertError(QString::fromUtf8("'%1' は有効なブール値ではありません").arg(text));
     }
     case FieldKind::Date: {
+        if (!column.castType.isEmpty())
+            break;
         if (trimmed.isEmpty())
             return {};
         if (const auto value = parseWithFormats<QDate>(trimmed, {"yyyy-MM-dd", "yyyy/MM/dd", "yyyy-M-d", "yyyy/M/d"}))
@@ -155,6 +237,8 @@ QVariant parse(const QString &text, FieldKind kind, const ColumnInfo &column, co
         throw EConvertError(QString::fromUtf8("'%1' は有効な日付ではありません").arg(text));
     }
     case FieldKind::DateTime: {
+        if (!column.castType.isEmpty())
+            break;
         if (trimmed.isEmpty())
             return {};
         if (const auto value = parseWithFormats<QDateTime>(
@@ -164,6 +248,8 @@ QVariant parse(const QString &text, FieldKind kind, const ColumnInfo &column, co
         throw EConvertError(QString::fromUtf8("'%1' は有効な日付時刻ではありません").arg(text));
     }
     case FieldKind::Time: {
+        if (!column.castType.isEmpty())
+            break;
         if (trimmed.isEmpty())
             return {};
         if (const auto value = parseWithFormats<QTime>(trimmed, {"HH:mm:ss", "HH:mm:ss.zzz", "HH:mm", "H:mm:ss", "H:mm"}))
@@ -171,12 +257,12 @@ QVariant parse(const QString &text, FieldKind kind, const ColumnInfo &column, co
         throw EConvertError(QString::fromUtf8("'%1' は有効な時刻ではありません").arg(text));
     }
     case FieldKind::Blob:
-        return text.toUtf8();
     case FieldKind::Other:
-        if (text.isEmpty())
-            return {};
-        return text;
+        break;
     }
+    // The engine's own text, read back by the engine: empty text is NULL.
+    if (text.isEmpty())
+        return {};
     return text;
 }
 

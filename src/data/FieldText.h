@@ -11,8 +11,18 @@ struct ColumnInfo;
 // becomes a value of the field's kind.
 namespace FieldText {
 
-// Empty text for NULL.
+// Empty text for NULL. Exact enough to be written back unchanged: reals in
+// their shortest round-trip form, engine text as the engine gave it. Binary
+// values read as their preview.
 QString format(const QVariant &value, FieldKind kind);
+// What a cell shows: the first line of format(), at most displayLength
+// characters, with "…" when more follows (another line, more characters, or
+// a long value held in part).
+QString display(const QVariant &value, FieldKind kind);
+constexpr int displayLength = 200;
+// "0x89504E47… (2,048 バイト)": the first bytes in hexadecimal and the size.
+QString binaryPreview(const QByteArray &head, qint64 size);
+bool isBinary(const QVariant &value);
 // Raises EConvertError with the program's messages when `text` is no value of
 // the kind; `label` names the field in them.
 QVariant parse(const QString &text, FieldKind kind, const ColumnInfo &column, const QString &label);

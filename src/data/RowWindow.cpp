@@ -2,13 +2,22 @@
 
 #include <algorithm>
 
+#include "engine/LongValue.h"
 #include "engine/TableReader.h"
 
 RowWindow::RowWindow(TableReader &reader, int pageSize) : m_reader(reader), m_pageSize(pageSize) {}
 
 std::size_t RowWindow::capacity() const
 {
-    return std::size_t(std::max(4 * m_pageSize, 3 * m_requested));
+    const std::size_t byRows = std::size_t(std::max(4 * m_pageSize, 3 * m_requested));
+    if (m_rows.empty())
+        return byRows;
+    // Wide rows (many long texts, each held in part) are bounded in bytes
+    // too, but a page always fits beside the buffer.
+    const std::size_t rowBytes = std::max<std::size_t>(
+        1, std::max(LongValues::heldBytes(m_rows.front().values), LongValues::heldBytes(m_rows.back().values)));
+    const std::size_t byBytes = maxBytes / rowBytes;
+    return std::max(std::size_t(m_pageSize + 3 * m_requested), std::min(byRows, byBytes));
 }
 
 void RowWindow::clear()

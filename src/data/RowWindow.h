@@ -56,6 +56,9 @@ public:
     int bufferDistance(int index) const { return index - activeRecord(); }
 
     std::size_t heldRows() const { return m_rows.size(); }
+    // Bytes of held values the window keeps to, once it holds more than a
+    // page beside the buffer.
+    static constexpr std::size_t maxBytes = 4 * 1024 * 1024;
 
 private:
     void reset(Rows rows, bool atStart, bool atEnd, std::optional<qint64> firstOffset, std::size_t current);

@@ -6,6 +6,7 @@
 #include "data/Session.h"
 #include "data/TablePrivate.h"
 #include "engine/Connection.h"
+#include "engine/LongValue.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -90,6 +91,9 @@ void Table::Private::resetEdit()
 {
     editValues.clear();
     modified.clear();
+    wholeKey.clear();
+    wholeColumn = -1;
+    wholeCache = QVariant();
 }
 
 void Table::Private::teardown()
@@ -115,12 +119,34 @@ QVariant Table::Private::fieldValue(int index) const
     return row ? row->values.value(index) : QVariant();
 }
 
+QVariant Table::Private::wholeFieldValue(int index) const
+{
+    const QVariant value = fieldValue(index);
+    if (!LongValues::isLong(value))
+        return value;
+    const Row *row = window->current();
+    if (!row)
+        return value;
+    if (wholeColumn != index || wholeKey != row->key) {
+        wholeCache = reader->wholeValue(row->key, index);
+        wholeKey = row->key;
+        wholeColumn = index;
+    }
+    return wholeCache;
+}
+
+void Table::Private::checkWritable(int index) const
+{
+    const ColumnInfo &column = schema().columns[size_t(index)];
+    // Binary values have no text form that gives them back byte for byte.
+    if (column.generated || column.kind == ColumnKind::Blob || FieldText::isBinary(fieldValue(index)))
+        throw EDatabaseError(prefixed(QString::fromUtf8("項目 '%1' は変更できません").arg(column.name)));
+}
+
 void Table::Private::setFieldValue(int index, const QVariant &value)
 {
     checkEditing();
-    const ColumnInfo &column = schema().columns[size_t(index)];
-    if (column.generated)
-        throw EDatabaseError(prefixed(QString::fromUtf8("項目 '%1' は変更できません").arg(column.name)));
+    checkWritable(index);
     editValues[index] = value;
     modified[index] = true;
     Q_EMIT q.dataChanged();
@@ -294,7 +320,7 @@ QString Table::bufferText(int row, int field) const
 {
     if (field < 0 || field >= FieldCount())
         return {};
-    return FieldText::format(bufferValue(row, field), d->fields[size_t(field)]->Kind());
+    return FieldText::display(bufferValue(row, field), d->fields[size_t(field)]->Kind());
 }
 
 void Table::moveToBufferRow(int row)

@@ -92,7 +92,9 @@ public:
     int bufferCount() const;          // rows currently held (<= requested)
     int activeRecord() const;         // index of the current row in the buffer
     QVariant bufferValue(int row, int field) const; // current edits shown for the active row
-    // The same value as the field's text form (AsString) shows it.
+    // What a cell shows of the value: the first line of its text form
+    // (AsString), cut short with "…" when more follows. Long values are held
+    // in part; the field reads the current row's value whole.
     QString bufferText(int row, int field) const;
     // Moves the cursor to a row of the buffer (posting a changed row first, as any move does).
     void moveToBufferRow(int row);

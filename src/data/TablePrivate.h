@@ -61,6 +61,19 @@ struct Table::Private {
     void resetEdit();
     void teardown();
 
+    // The current row's value as held: a long value may be held in part.
     QVariant fieldValue(int index) const;
+    // The same value read whole when it is held in part.
+    QVariant wholeFieldValue(int index) const;
+    // Generated columns and binary values are never written: raises the
+    // field's "cannot be changed" error for them.
+    void checkWritable(int index) const;
     void setFieldValue(int index, const QVariant &value);
+
+    // The last value read whole, kept while the row stays as it is (any
+    // post, cancel or delete drops it), so an editor refreshed on every change
+    // does not read a long value again and again.
+    mutable QVariantList wholeKey;
+    mutable int wholeColumn = -1;
+    mutable QVariant wholeCache;
 };

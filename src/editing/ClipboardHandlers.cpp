@@ -17,6 +17,14 @@ QString selectedFieldName(const DBGrid *grid)
     return field ? field->FieldName() : QString();
 }
 
+// A binary or generated field refuses before the row is put into edit state,
+// so the row stays as it was; a table that refuses edit state says so first.
+void checkFieldTakesText(Table &table, const QString &name)
+{
+    if (table.CanModify())
+        table.FieldByName(name)->checkCanModify();
+}
+
 } // namespace
 
 void TMainForm::Cut_EditMenuClick()
@@ -25,6 +33,7 @@ void TMainForm::Cut_EditMenuClick()
         return;
     const QString name = selectedFieldName(DBGrid1);
     QGuiApplication::clipboard()->setText(Table1->FieldByName(name)->AsString());
+    checkFieldTakesText(*Table1, name);
     Table1->Edit();
     Table1->FieldByName(name)->setAsString(QString());
 }
@@ -41,6 +50,7 @@ void TMainForm::Paste_EditMenuClick()
 {
     if (!DBGrid1->isVisible())
         return;
+    checkFieldTakesText(*Table1, selectedFieldName(DBGrid1));
     Table1->Edit();
     // No text on the clipboard (empty, or only a picture) reads as empty text.
     const QString text = QGuiApplication::clipboard()->text();

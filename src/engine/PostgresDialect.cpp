@@ -33,6 +33,30 @@ ColumnKind kindOfType(const QString &typeName)
     return ColumnKind::Other;
 }
 
+// Types whose values Qt holds exactly; every other type travels as the
+// server's own text (Qt's date types hold milliseconds and no infinity).
+bool readsExactly(const QString &typeName)
+{
+    static const QStringList exact{
+        QStringLiteral("int2"),    QStringLiteral("int4"),   QStringLiteral("int8"), QStringLiteral("oid"),
+        QStringLiteral("float4"),  QStringLiteral("float8"), QStringLiteral("bool"), QStringLiteral("varchar"),
+        QStringLiteral("bpchar"),  QStringLiteral("text"),   QStringLiteral("name"), QStringLiteral("char"),
+        QStringLiteral("bytea")};
+    return exact.contains(typeName);
+}
+
+// Numbers, dates, times, truth values, enums and addresses are short by nature.
+bool mayBeLong(const QString &category, const ColumnInfo &column)
+{
+    if (column.kind == ColumnKind::Blob)
+        return true;
+    if (category == QStringLiteral("S"))
+        return column.size <= 0 || column.size > 256;
+    static const QStringList shortCategories{QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("E"),
+                                             QStringLiteral("I"), QStringLiteral("N"), QStringLiteral("T")};
+    return !shortCategories.contains(category);
+}
+
 struct Relation {
     qlonglong oid = 0;
     QString schema;
@@ -109,7 +133,8 @@ TableSchema PostgresDialect::describeTable(Connection &connection, const QString
     const QString what = QString::fromUtf8("テーブル '%1' の項目を読み込めません").arg(tableName);
     const auto columns = connection.select(
         QStringLiteral("SELECT a.attnum, a.attname, t.typname, a.atttypmod, a.attnotnull,"
-                       " a.atthasdef OR a.attidentity <> '', a.attgenerated <> ''"
+                       " a.atthasdef OR a.attidentity <> '', a.attgenerated <> '',"
+                       " format_type(a.atttypid, a.atttypmod), t.typcategory::text"
                        " FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid"
                        " WHERE a.attrelid = ?::int8::oid AND a.attnum > 0 AND NOT a.attisdropped"
                        " ORDER BY a.attnum"),
@@ -126,6 +151,9 @@ TableSchema PostgresDialect::describeTable(Connection &connection, const QString
             column.size = typmod - 4;
         column.required = row.at(4).toBool() && !row.at(5).toBool();
         column.generated = row.at(6).toBool();
+        if (!readsExactly(type))
+            column.castType = row.at(7).toString();
+        column.longValues = mayBeLong(row.at(8).toString(), column);
         columnOfAttnum.insert(row.at(0).toInt(), int(schema.columns.size()));
         schema.columns.push_back(column);
     }
@@ -177,6 +205,29 @@ TableSchema PostgresDialect::describeTable(Connection &connection, const QString
     }
     schema.readOnly = true;
     return schema;
+}
+
+SqlDialect::ColumnRead PostgresDialect::displayRead(const QString &column, const ColumnInfo &info, int characters,
+                                                    int bytes) const
+{
+    // length() of bytea and substr() of uncompressed values read no more
+    // than they return from a TOASTed value.
+    if (info.kind == ColumnKind::Blob)
+        return {QStringLiteral("substr(%1, 1, %2)").arg(column).arg(bytes), QStringLiteral("length(%1)").arg(column)};
+    const QString value = wholeRead(column, info);
+    if (info.longValues)
+        return {QStringLiteral("substr(%1, 1, %2)").arg(value).arg(characters + 1), QString()};
+    return {value, QString()};
+}
+
+QString PostgresDialect::wholeRead(const QString &column, const ColumnInfo &info) const
+{
+    return info.castType.isEmpty() ? column : column + QStringLiteral("::text");
+}
+
+QString PostgresDialect::parameter(const ColumnInfo &info) const
+{
+    return info.castType.isEmpty() ? QStringLiteral("?") : QStringLiteral("?::") + info.castType;
 }
 
 void PostgresDialect::begin(Connection &connection, Isolation level)

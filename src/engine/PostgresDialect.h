@@ -8,6 +8,9 @@ class PostgresDialect : public SqlDialect {
 public:
     QStringList tableNames(Connection &connection, bool systemTables) override;
     TableSchema describeTable(Connection &connection, const QString &tableName) override;
+    ColumnRead displayRead(const QString &column, const ColumnInfo &info, int characters, int bytes) const override;
+    QString wholeRead(const QString &column, const ColumnInfo &info) const override;
+    QString parameter(const ColumnInfo &info) const override;
 
     void begin(Connection &connection, Isolation level) override;
     void commit(Connection &connection) override;

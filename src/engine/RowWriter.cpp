@@ -30,7 +30,7 @@ std::optional<Row> RowWriter::insert(const QVector<int> &columns, const QVariant
         QStringList marks;
         for (int column : columns) {
             names.append(m_connection.quoteIdentifier(schema.columns[size_t(column)].name));
-            marks.append(QStringLiteral("?"));
+            marks.append(m_reader.columns().parameter(column));
         }
         sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
             + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
@@ -77,7 +77,8 @@ Row RowWriter::update(const QVariantList &key, const QVector<int> &columns, cons
     }
     QStringList assignments;
     for (int column : columns)
-        assignments.append(m_connection.quoteIdentifier(schema.columns[size_t(column)].name) + QStringLiteral(" = ?"));
+        assignments.append(m_connection.quoteIdentifier(schema.columns[size_t(column)].name) + QStringLiteral(" = ")
+                           + m_reader.columns().parameter(column));
     const QString sql = QStringLiteral("UPDATE ") + schema.quotedName + QStringLiteral(" SET ")
         + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + m_reader.keyEquals() + returning();
 

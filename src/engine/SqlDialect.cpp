@@ -15,3 +15,10 @@ int SqlDialectUtil::declaredSize(const QString &typeName)
     const auto match = size.match(typeName);
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
+
+// Engines without a known way to cut a value short are read whole; the
+// row window keeps only the start of what it reads.
+SqlDialect::ColumnRead SqlDialect::displayRead(const QString &column, const ColumnInfo &, int, int) const
+{
+    return {column, QString()};
+}

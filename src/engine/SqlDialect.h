@@ -41,6 +41,20 @@ public:
     // inserted last (empty when the engine has none).
     virtual QString lastInsertedRow() const { return {}; }
 
+    // How a page reads a column for display: `value` is the column's value,
+    // or its start when it is long (at most `characters` + 1 characters of a
+    // text, `bytes` bytes of a binary value); `size`, when not empty, the
+    // byte size of a binary value. `column` is the quoted column name.
+    struct ColumnRead {
+        QString value;
+        QString size;
+    };
+    virtual ColumnRead displayRead(const QString &column, const ColumnInfo &info, int characters, int bytes) const;
+    // The whole value, exactly as a write can give it back.
+    virtual QString wholeRead(const QString &column, const ColumnInfo &) const { return column; }
+    // The placeholder a written value of the column binds to.
+    virtual QString parameter(const ColumnInfo &) const { return QStringLiteral("?"); }
+
     virtual void begin(Connection &connection, Isolation level) = 0;
     virtual void commit(Connection &connection) = 0;
     virtual void rollback(Connection &connection) = 0;

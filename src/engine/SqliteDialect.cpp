@@ -126,6 +126,24 @@ TableSchema SqliteDialect::describeTable(Connection &connection, const QString &
     return schema;
 }
 
+// Any column may hold any storage class, so each is cut by what it holds:
+// a value keeps its own class unless it is a long text or a blob. length()
+// of a blob reads only the record header, but substr() loads the whole
+// value, so the first bytes of a big blob are not read for display. Numeric
+// columns are read as they are: a rare long text in one is read whole and
+// then held in part like any other.
+SqlDialect::ColumnRead SqliteDialect::displayRead(const QString &column, const ColumnInfo &info, int characters,
+                                                  int bytes) const
+{
+    if (info.kind == ColumnKind::Integer || info.kind == ColumnKind::Float || info.kind == ColumnKind::Boolean)
+        return {column, QString()};
+    return {QStringLiteral("CASE typeof(%1) WHEN 'text' THEN substr(%1, 1, %2) WHEN 'blob' THEN CASE WHEN length(%1) <= 65536 THEN substr(%1, 1, %3) END ELSE %1 END")
+                .arg(column)
+                .arg(characters + 1)
+                .arg(bytes),
+            QStringLiteral("CASE typeof(%1) WHEN 'blob' THEN length(%1) END").arg(column)};
+}
+
 void SqliteDialect::begin(Connection &connection, Isolation level)
 {
     // Dirty reads only matter between connections sharing a cache; the

@@ -8,6 +8,7 @@ public:
     QStringList tableNames(Connection &connection, bool systemTables) override;
     TableSchema describeTable(Connection &connection, const QString &tableName) override;
     bool preparesAnyStatement() const override { return true; }
+    ColumnRead displayRead(const QString &column, const ColumnInfo &info, int characters, int bytes) const override;
 
     void begin(Connection &connection, Isolation level) override;
     void commit(Connection &connection) override;

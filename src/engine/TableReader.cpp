@@ -14,7 +14,7 @@ QString readError()
 } // namespace
 
 TableReader::TableReader(Connection &connection, const TableSchema &schema)
-    : m_connection(connection), m_schema(schema)
+    : m_connection(connection), m_schema(schema), m_columns(connection, m_schema)
 {
 }
 
@@ -34,8 +34,7 @@ Statement &TableReader::statement(const QString &sql)
 QString TableReader::selectList() const
 {
     QStringList parts = m_schema.keyExpressions;
-    for (const auto &column : m_schema.columns)
-        parts.append(m_connection.quoteIdentifier(column.name));
+    parts.append(m_columns.expressions());
     return parts.join(QStringLiteral(", "));
 }
 
@@ -44,8 +43,22 @@ Row TableReader::toRow(const QVariantList &values) const
     Row row;
     const qsizetype keyParts = m_schema.hasKey() ? m_schema.keyExpressions.size() : 0;
     row.key = values.mid(0, keyParts);
-    row.values = values.mid(keyParts);
+    row.values = m_columns.values(values, keyParts);
     return row;
+}
+
+QVariant TableReader::wholeValue(const QVariantList &key, int column)
+{
+    const QString select = QStringLiteral("SELECT ") + m_columns.whole(column) + QStringLiteral(" FROM ")
+        + m_schema.quotedName;
+    QList<QVariantList> raw;
+    if (m_schema.hasKey()) {
+        raw = statement(select + QStringLiteral(" WHERE ") + keyEquals()).run(keyParameters(key), readError(), 1);
+    } else {
+        // Views have no key: their rows are known by offset only.
+        raw = statement(select).run({}, readError(), 1, key.value(0).toLongLong());
+    }
+    return raw.isEmpty() ? QVariant() : raw.first().value(0);
 }
 
 QString TableReader::keyEquals() const

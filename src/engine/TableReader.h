@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/ColumnList.h"
 #include "engine/Row.h"
 #include "engine/TableSchema.h"
 
@@ -31,6 +32,9 @@ public:
     Rows from(const QVariantList &key, int count);                  // key included
     Rows atOffset(qint64 offset, int count);
     std::optional<Row> row(const QVariantList &key);
+    // One column of one row read whole (a page holds long values in part).
+    // An invalid QVariant when the row is gone or the value is NULL.
+    QVariant wholeValue(const QVariantList &key, int column);
 
     qint64 count();
     qint64 countBefore(const QVariantList &key);
@@ -40,6 +44,7 @@ public:
 
     // SQL pieces shared with RowWriter.
     QString selectList() const;
+    const ColumnList &columns() const { return m_columns; }
     QString keyEquals() const;
     QVariantList keyParameters(const QVariantList &key) const;
     Row toRow(const QVariantList &values) const;
@@ -54,5 +59,6 @@ private:
 
     Connection &m_connection;
     TableSchema m_schema;
+    ColumnList m_columns;
     std::map<QString, std::unique_ptr<Statement>> m_statements;
 };

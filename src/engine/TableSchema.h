@@ -14,6 +14,12 @@ struct ColumnInfo {
     bool required = false;     // NOT NULL and no default
     bool exactNumeric = false; // decimal: travels as text so no digit is lost
     bool generated = false;    // computed by the database, never written
+    // A type Qt's values cannot hold exactly (times with microseconds,
+    // infinity dates, uuid, json, arrays ...): read as the engine's own text
+    // and written back as text cast to this type.
+    QString castType;
+    // Values may be too long to read whole for every page (text, json, binary).
+    bool longValues = false;
 };
 
 // How the rows of a table are told apart and ordered.

@@ -35,6 +35,15 @@ class ClipboardTest : public QObject {
         if (!rows.isEmpty())
             QCOMPARE(db->exec(QString::fromUtf8("INSERT INTO 品目 VALUES ") + rows), QString());
         QCOMPARE(db->exec(QString::fromUtf8("CREATE VIEW 品目一覧 AS SELECT 名前, 数量 FROM 品目")), QString());
+        // A picture of 2,048 bytes beside a note.
+        QCOMPARE(db->exec(QString::fromUtf8("CREATE TABLE 画像 (id INTEGER PRIMARY KEY, 中身 %1, メモ VARCHAR(10))")
+                              .arg(backend == Backend::Postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"))),
+                 QString());
+        QCOMPARE(db->exec(QString::fromUtf8("INSERT INTO 画像 VALUES (1, %1, 'png')")
+                              .arg(backend == Backend::Postgres
+                                       ? QStringLiteral("'\\x89504e47'::bytea || decode(repeat('00', 2044), 'hex')")
+                                       : QStringLiteral("CAST(X'89504E47' || zeroblob(2044) AS BLOB)"))),
+                 QString());
         s->start();
         s->select(s->node(alias));
         QTreeWidgetItem *node = s->node(table, s->node(alias));
@@ -224,6 +233,33 @@ private Q_SLOTS:
         QCOMPARE(s->boxes.texts(), (QStringList{refused, refused}));
         QCOMPARE(s->form->Table1->state(), Table::dsBrowse);
         QCOMPARE(s->form->Table1->FieldByName(u8("名前"))->AsString(), u8("りんご"));
+    }
+
+    void binaryCellCopiesItsPreviewAndRefusesCutAndPaste_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addRow("sqlite") << Backend::Sqlite;
+        QTest::addRow("postgres") << Backend::Postgres;
+    }
+    void binaryCellCopiesItsPreviewAndRefusesCutAndPaste()
+    {
+        QFETCH(Backend, backend);
+        start(backend, QStringLiteral("(1, 'りんご', 120, 1.5)"), u8("画像"));
+        selectCell(u8("中身"));
+        const QString preview = u8("0x89504E47… (2,048 バイト)");
+        QCOMPARE(s->form->DBGrid1->model()->index(0, 1).data().toString(), preview);
+
+        s->form->Copy_EditMenu->trigger();
+        QCOMPARE(clipboardText(), preview);
+        QGuiApplication::clipboard()->setText(QStringLiteral("other"));
+        s->form->Cut_EditMenu->trigger();
+        QCOMPARE(clipboardText(), preview); // written before the refusal
+        s->form->Paste_EditMenu->trigger();
+        const QString refused = u8("Table1: 項目 '中身' は変更できません.");
+        QCOMPARE(s->boxes.texts(), (QStringList{refused, refused}));
+        QCOMPARE(s->form->Table1->state(), Table::dsBrowse);
+        QCOMPARE(s->form->Table1->FieldByName(u8("中身"))->AsString(), preview);
+        QCOMPARE(s->form->Table1->FieldByName(u8("中身"))->Value().toByteArray().size(), 2048);
     }
 
     void keysBelongToTheEditMenuFromEveryControl_data()

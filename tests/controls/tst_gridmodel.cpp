@@ -103,6 +103,30 @@ private Q_SLOTS:
         QCOMPARE(model.currentRow(), 2);
     }
 
+    // A cell shows the first line of a long value, cut short; the editor of
+    // the current row starts from the whole value; a binary cell says why it
+    // cannot change, and the others take text.
+    void cellsShowLongValuesInPartAndEditThemWhole()
+    {
+        m_db->exec(QStringLiteral("CREATE TABLE docs (id INTEGER PRIMARY KEY, body TEXT, picture BLOB)"));
+        const QString body = QStringLiteral("title\n") + QString(5000, u'x');
+        for (int id = 1; id <= 2; ++id)
+            m_db->exec(QStringLiteral("INSERT INTO docs VALUES (?, ?, ?)"), {id, body, QByteArray::fromHex("cafe")});
+        GridModel model;
+        model.setDataSource(&m_open->source);
+        m_open->table->setBufferCount(2);
+        m_open->open(QStringLiteral("docs"));
+
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(cell(model, row, 1), QStringLiteral("title") + QChar(0x2026));
+            QCOMPARE(cell(model, row, 2), u8("0xCAFE (2 バイト)"));
+        }
+        QCOMPARE(model.data(model.index(0, 1), Qt::EditRole).toString(), body);
+        QCOMPARE(model.cellText(0, 1), body);
+        QCOMPARE(model.cellRefusal(0, 1), QString());
+        QCOMPARE(model.cellRefusal(0, 2), u8("Table1: 項目 'picture' は変更できません"));
+    }
+
     void indicatorFollowsState_data()
     {
         QTest::addColumn<QString>("action");

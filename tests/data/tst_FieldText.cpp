@@ -1,7 +1,9 @@
 #include <QDate>
+#include <limits>
 #include <QTest>
 
 #include "data/FieldText.h"
+#include "engine/LongValue.h"
 #include "engine/TableSchema.h"
 #include "platform/Exceptions.h"
 
@@ -16,6 +18,10 @@ private Q_SLOTS:
     void textBecomesAValueOfTheKind();
     void valuesReadAsText_data();
     void valuesReadAsText();
+    void cellsShowTheFirstLineCutShort_data();
+    void cellsShowTheFirstLineCutShort();
+    void longValuesAreHeldInPart_data();
+    void longValuesAreHeldInPart();
 };
 
 void FieldTextTest::cutCountsCharactersNotUnits_data()
@@ -53,8 +59,13 @@ void FieldTextTest::textBecomesAValueOfTheKind_data()
     QTest::addRow("integer too large") << k(FieldKind::Integer) << false << "99999999999999999999" << QVariant()
                                        << QString::fromUtf8("'99999999999999999999' は項目 'f' に適した整数値ではありません");
     QTest::addRow("float with exponent") << k(FieldKind::Float) << false << "1e3" << QVariant(1000.0) << "";
-    QTest::addRow("not a number is no float") << k(FieldKind::Float) << false << "nan" << QVariant()
-                                              << QString::fromUtf8("'nan' は項目 'f' に適した浮動小数点数値ではありません");
+    QTest::addRow("letters are no float") << k(FieldKind::Float) << false << "1.5x" << QVariant()
+                                          << QString::fromUtf8("'1.5x' は項目 'f' に適した浮動小数点数値ではありません");
+    // The engine decides whether it stores them (PostgreSQL does).
+    QTest::addRow("minus infinity") << k(FieldKind::Float) << false << "-Infinity"
+                                    << QVariant(-std::numeric_limits<double>::infinity()) << "";
+    QTest::addRow("infinity as shown") << k(FieldKind::Float) << false << "inf"
+                                       << QVariant(std::numeric_limits<double>::infinity()) << "";
     QTest::addRow("decimal keeps its digits") << k(FieldKind::Float) << true << "12345678901234567.891"
                                               << QVariant(QStringLiteral("12345678901234567.891")) << "";
     QTest::addRow("boolean word") << k(FieldKind::Boolean) << false << "True" << QVariant(true) << "";
@@ -94,6 +105,18 @@ void FieldTextTest::valuesReadAsText_data()
     const auto k = [](FieldKind kind) { return int(kind); };
     QTest::addRow("null") << k(FieldKind::Integer) << QVariant() << "";
     QTest::addRow("double") << k(FieldKind::Float) << QVariant(0.1) << "0.1";
+    QTest::addRow("double needing 17 digits") << k(FieldKind::Float) << QVariant(0.1 + 0.2) << "0.30000000000000004";
+    QTest::addRow("double with exponent") << k(FieldKind::Float) << QVariant(1.2345678901234567e19)
+                                          << "12345678901234567000";
+    QTest::addRow("real stored in an integer column") << k(FieldKind::Integer) << QVariant(2.5) << "2.5";
+    QTest::addRow("infinity") << k(FieldKind::Float) << QVariant(-std::numeric_limits<double>::infinity()) << "-inf";
+    QTest::addRow("binary") << k(FieldKind::Blob) << QVariant(QByteArray::fromHex("89504e470d0a1a0a") + QByteArray(2040, 'x'))
+                            << QString::fromUtf8("0x89504E47… (2,048 バイト)");
+    QTest::addRow("short binary") << k(FieldKind::Blob) << QVariant(QByteArray::fromHex("00ff")) << QString::fromUtf8("0x00FF (2 バイト)");
+    QTest::addRow("empty binary") << k(FieldKind::Blob) << QVariant(QByteArray("")) << QString::fromUtf8("0x (0 バイト)");
+    QTest::addRow("binary in a text column") << k(FieldKind::String) << QVariant(QByteArray(1234567, '\0'))
+                                             << QString::fromUtf8("0x00000000… (1,234,567 バイト)");
+    QTest::addRow("text in an integer column") << k(FieldKind::Integer) << QVariant(QStringLiteral("abc")) << "abc";
     QTest::addRow("large double") << k(FieldKind::Float) << QVariant(123456789012.5) << "123456789012.5";
     QTest::addRow("decimal text") << k(FieldKind::Float) << QVariant(QStringLiteral("1.50")) << "1.50";
     QTest::addRow("boolean from an integer") << k(FieldKind::Boolean) << QVariant(1LL) << "True";
@@ -108,6 +131,77 @@ void FieldTextTest::valuesReadAsText()
     QFETCH(QVariant, value);
     QFETCH(QString, text);
     QCOMPARE(FieldText::format(value, FieldKind(kind)), text);
+}
+
+void FieldTextTest::cellsShowTheFirstLineCutShort_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("shown");
+    const QString more = QString(QChar(0x2026));
+    QTest::addRow("short text whole") << QVariant(QStringLiteral("abc")) << "abc";
+    QTest::addRow("second line marked") << QVariant(QStringLiteral("first\nsecond")) << QString("first" + more);
+    QTest::addRow("carriage return") << QVariant(QStringLiteral("a\r\nb")) << QString("a" + more);
+    QTest::addRow("long line cut") << QVariant(QString(FieldText::displayLength + 1, u'x'))
+                                   << QString(QString(FieldText::displayLength, u'x') + more);
+    QTest::addRow("exactly the length") << QVariant(QString(FieldText::displayLength, u'y'))
+                                        << QString(FieldText::displayLength, u'y');
+    LongValue held;
+    held.head = QStringLiteral("start");
+    QTest::addRow("held in part") << QVariant::fromValue(held) << QString("start" + more);
+    LongValue binary;
+    binary.head = QByteArray::fromHex("0102030405060708");
+    binary.size = 2 * 1024 * 1024;
+    QTest::addRow("binary held in part") << QVariant::fromValue(binary)
+                                         << QString::fromUtf8("0x01020304… (2,097,152 バイト)");
+    QTest::addRow("null") << QVariant() << "";
+}
+
+void FieldTextTest::cellsShowTheFirstLineCutShort()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, shown);
+    QCOMPARE(FieldText::display(value, FieldKind::String), shown);
+}
+
+void FieldTextTest::longValuesAreHeldInPart_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QVariant>("head");
+    QTest::addColumn<bool>("partial");
+    const QString atLimit(LongValues::textHead, u'a');
+    QTest::addRow("text at the limit stays whole") << QVariant(atLimit) << qint64(-1) << false << QVariant() << false;
+    QTest::addRow("text over the limit") << QVariant(atLimit + u'b') << qint64(-1) << true << QVariant(atLimit) << true;
+    QTest::addRow("surrogate pair not split")
+        << QVariant(QString(LongValues::textHead - 1, u'a') + QString::fromUtf8("😀z")) << qint64(-1) << true
+        << QVariant(QString(LongValues::textHead - 1, u'a')) << true;
+    QTest::addRow("whole small binary") << QVariant(QByteArray("ab")) << qint64(-1) << true << QVariant(QByteArray("ab"))
+                                        << false;
+    QTest::addRow("binary head with its size") << QVariant(QByteArray("01234567")) << qint64(5000) << true
+                                               << QVariant(QByteArray("01234567")) << true;
+    QTest::addRow("integer untouched") << QVariant(7LL) << qint64(-1) << false << QVariant() << false;
+    QTest::addRow("null untouched") << QVariant() << qint64(-1) << false << QVariant() << false;
+}
+
+void FieldTextTest::longValuesAreHeldInPart()
+{
+    QFETCH(QVariant, value);
+    QFETCH(qint64, size);
+    QFETCH(bool, held);
+    QFETCH(QVariant, head);
+    QFETCH(bool, partial);
+    const QVariant kept = LongValues::held(value, size);
+    QCOMPARE(LongValues::isLong(kept), held);
+    if (!held) {
+        QCOMPARE(kept, value);
+        return;
+    }
+    const LongValue part = kept.value<LongValue>();
+    QCOMPARE(part.head, head);
+    QCOMPARE(part.partial, partial);
+    if (part.binary())
+        QCOMPARE(part.size, size >= 0 ? size : value.toByteArray().size());
 }
 
 QTEST_GUILESS_MAIN(FieldTextTest)

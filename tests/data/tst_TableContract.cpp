@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "ColumnTypeContract.h"
 #include "EditingContract.h"
 #include "EngineFixture.h"
 #include "NavigationContract.h"
@@ -75,6 +76,8 @@ int main(int argc, char **argv)
         status |= QTest::qExec(&editing, argc, argv);
         TransactionContract transactions(*fixture);
         status |= QTest::qExec(&transactions, argc, argv);
+        ColumnTypeContract columnTypes(*fixture);
+        status |= QTest::qExec(&columnTypes, argc, argv);
         SessionContract sessions(*fixture);
         status |= QTest::qExec(&sessions, argc, argv);
         if (engine == QStringLiteral("postgres")) {

@@ -1,0 +1,44 @@
+#include "engine/ColumnList.h"
+
+#include "engine/Connection.h"
+#include "engine/LongValue.h"
+#include "engine/SqlDialect.h"
+
+ColumnList::ColumnList(const Connection &connection, const TableSchema &schema)
+{
+    const SqlDialect &dialect = connection.dialect();
+    QStringList sizes;
+    QVector<int> sizeOf;
+    for (const ColumnInfo &column : schema.columns) {
+        const QString quoted = connection.quoteIdentifier(column.name);
+        const auto read = dialect.displayRead(quoted, column, LongValues::textHead, LongValues::binaryHead);
+        m_expressions.append(read.value);
+        sizeOf.append(read.size.isEmpty() ? -1 : int(sizes.size()));
+        if (!read.size.isEmpty())
+            sizes.append(read.size);
+        m_whole.append(dialect.wholeRead(quoted, column));
+        m_parameters.append(dialect.parameter(column));
+    }
+    // Sizes follow the values, so the values keep the columns' places.
+    const int columns = int(m_expressions.size());
+    for (int at : sizeOf)
+        m_sizeAt.append(at < 0 ? -1 : columns + at);
+    m_expressions.append(sizes);
+}
+
+QVariantList ColumnList::values(const QVariantList &raw, qsizetype from) const
+{
+    QVariantList values;
+    values.reserve(m_sizeAt.size());
+    for (qsizetype i = 0; i < m_sizeAt.size(); ++i) {
+        const QVariant value = raw.value(from + i);
+        const int sizeAt = m_sizeAt.at(i);
+        const QVariant size = sizeAt < 0 ? QVariant() : raw.value(from + sizeAt);
+        // Drivers read an empty binary value as NULL; its size tells them apart.
+        if (!value.isValid() && size.isValid())
+            values.append(LongValues::held(QByteArray(""), size.toLongLong()));
+        else
+            values.append(LongValues::held(value, size.isValid() ? size.toLongLong() : -1));
+    }
+    return values;
+}

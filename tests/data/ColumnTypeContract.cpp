@@ -1,0 +1,335 @@
+#include "ColumnTypeContract.h"
+
+#include <QLocale>
+#include <QTest>
+
+#include "data/Field.h"
+#include "data/FieldText.h"
+#include "data/Session.h"
+#include "data/Table.h"
+#include "data/Database.h"
+#include "data/RowWindow.h"
+#include "engine/Connection.h"
+#include "engine/LongValue.h"
+#include "engine/StatementCounter.h"
+#include "engine/TableReader.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+const QString more = QString(QChar(0x2026));
+
+// An engine list as the tables spell it: "sqlite odbc postgres".
+QString all()
+{
+    return QStringLiteral("sqlite odbc postgres");
+}
+
+QString hugeText()
+{
+    QString text;
+    text.reserve(100000);
+    for (int i = 0; text.size() < 100000; ++i)
+        text += QString::fromUtf8("行%1 ").arg(i % 10);
+    text.truncate(100000);
+    return text;
+}
+
+} // namespace
+
+bool ColumnTypeContract::engineHas(const QString &engines) const
+{
+    return engines.split(u' ').contains(const_cast<ColumnTypeContract *>(this)->fixture().engineName());
+}
+
+void ColumnTypeContract::createTyped(const QString &type, const QString &literal)
+{
+    fixture().exec(QStringLiteral("CREATE TABLE typed (id INTEGER PRIMARY KEY, note VARCHAR(20), v %1)").arg(type));
+    fixture().exec(QStringLiteral("INSERT INTO typed (id, note, v) VALUES (1, 'n', %1)").arg(literal));
+}
+
+QString ColumnTypeContract::stored(const QString &table)
+{
+    if (fixture().engineName() == QStringLiteral("postgres"))
+        return fixture()
+            .column(QStringLiteral("SELECT string_agg(pg_typeof(v)::text || ':' || coalesce(v::text, '<NULL>'), '|'"
+                                   " ORDER BY id) FROM %1")
+                        .arg(table))
+            .value(0)
+            .toString();
+    // SQLite spells reals with 15 or 16 digits; the double itself is compared.
+    const auto types = fixture().column(QStringLiteral("SELECT typeof(v) FROM %1 ORDER BY id").arg(table));
+    const auto values = fixture().column(QStringLiteral("SELECT v FROM %1 ORDER BY id").arg(table));
+    const auto quoted = fixture().column(QStringLiteral("SELECT quote(v) FROM %1 ORDER BY id").arg(table));
+    QStringList rows;
+    for (qsizetype i = 0; i < types.size(); ++i) {
+        const QString type = types.at(i).toString();
+        rows.append(type + QLatin1Char(':')
+                    + (type == QStringLiteral("real")
+                           ? QString::number(values.at(i).toDouble(), 'g', QLocale::FloatingPointShortest)
+                           : quoted.at(i).toString()));
+    }
+    return rows.join(QLatin1Char('|'));
+}
+
+void ColumnTypeContract::valueSurvivesItsOwnText_data()
+{
+    QTest::addColumn<QString>("engines");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<QString>("text"); // AsString; "<engine text>": the engine's own v::text
+    QTest::addColumn<QString>("shown"); // what a cell shows
+
+    QTest::addRow("null") << all() << "VARCHAR(20)" << "NULL" << "" << "";
+    QTest::addRow("empty text") << all() << "VARCHAR(20)" << "''" << "" << "";
+    QTest::addRow("largest integer") << all() << "BIGINT" << "9223372036854775807" << "9223372036854775807"
+                                     << "9223372036854775807";
+    QTest::addRow("smallest integer") << all() << "BIGINT" << "(-9223372036854775807 - 1)" << "-9223372036854775808"
+                                      << "-9223372036854775808";
+    QTest::addRow("real needing 17 digits") << "sqlite postgres" << "DOUBLE PRECISION" << "0.30000000000000004"
+                                            << "0.30000000000000004" << "0.30000000000000004";
+    QTest::addRow("large real") << "sqlite postgres" << "DOUBLE PRECISION" << "1.2345678901234567e19" << "12345678901234567000"
+                                << "12345678901234567000";
+    QTest::addRow("infinity (SQLite)") << "sqlite" << "DOUBLE PRECISION" << "9e999" << "inf" << "inf";
+    // The SQLite ODBC driver hands reals over as its own text of 15 digits;
+    // shown so, they still stay as stored when given back.
+    QTest::addRow("real through the ODBC driver") << "odbc" << "DOUBLE PRECISION" << "0.30000000000000004" << "0.3"
+                                                  << "0.3";
+    QTest::addRow("infinity through the ODBC driver") << "odbc" << "DOUBLE PRECISION" << "9e999" << "Inf" << "Inf";
+    QTest::addRow("minus infinity (SQLite)") << "sqlite" << "DOUBLE PRECISION" << "-9e999" << "-inf" << "-inf";
+    QTest::addRow("infinity") << "postgres" << "DOUBLE PRECISION" << "'Infinity'" << "inf" << "inf";
+    QTest::addRow("minus infinity") << "postgres" << "DOUBLE PRECISION" << "'-Infinity'" << "-inf" << "-inf";
+    QTest::addRow("not a number") << "postgres" << "DOUBLE PRECISION" << "'NaN'" << "nan" << "nan";
+    QTest::addRow("numeric(30,10)") << "postgres" << "NUMERIC(30,10)" << "12345678901234567890.0123456789"
+                                    << "12345678901234567890.0123456789" << "12345678901234567890.0123456789";
+    QTest::addRow("boolean") << "postgres" << "BOOLEAN" << "true" << "True" << "True";
+    QTest::addRow("boolean (SQLite)") << "sqlite" << "BOOLEAN" << "0" << "False" << "False";
+    QTest::addRow("date") << "postgres" << "DATE" << "'2024-02-29'" << "2024-02-29" << "2024-02-29";
+    QTest::addRow("infinity date") << "postgres" << "DATE" << "'infinity'" << "infinity" << "infinity";
+    QTest::addRow("minus infinity date") << "postgres" << "DATE" << "'-infinity'" << "-infinity" << "-infinity";
+    QTest::addRow("time with microseconds") << "postgres" << "TIME" << "'13:14:15.123456'" << "13:14:15.123456"
+                                            << "13:14:15.123456";
+    QTest::addRow("timestamp with microseconds") << "postgres" << "TIMESTAMP" << "'2024-01-02 03:04:05.123456'"
+                                                 << "2024-01-02 03:04:05.123456" << "2024-01-02 03:04:05.123456";
+    QTest::addRow("timestamptz with microseconds") << "postgres" << "TIMESTAMPTZ" << "'2024-01-02 03:04:05.654321+09'"
+                                                   << "<engine text>" << "<engine text>";
+    QTest::addRow("infinity timestamp") << "postgres" << "TIMESTAMP" << "'infinity'" << "infinity" << "infinity";
+    QTest::addRow("interval") << "postgres" << "INTERVAL" << "'1 day 02:03:04.5'" << "1 day 02:03:04.5"
+                              << "1 day 02:03:04.5";
+    QTest::addRow("uuid") << "postgres" << "UUID" << "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'"
+                          << "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11" << "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11";
+    QTest::addRow("json kept as written") << "postgres" << "JSON" << "'{\"b\": 1,  \"a\": [1, 2]}'"
+                                          << "{\"b\": 1,  \"a\": [1, 2]}" << "{\"b\": 1,  \"a\": [1, 2]}";
+    QTest::addRow("jsonb") << "postgres" << "JSONB" << "'{\"a\": \"日本\"}'" << QString::fromUtf8("{\"a\": \"日本\"}")
+                           << QString::fromUtf8("{\"a\": \"日本\"}");
+    QTest::addRow("integer array") << "postgres" << "INTEGER[]" << "'{1,2,3}'" << "{1,2,3}" << "{1,2,3}";
+    QTest::addRow("text array") << "postgres" << "TEXT[]" << "'{\"a b\",c}'" << "{\"a b\",c}" << "{\"a b\",c}";
+    QTest::addRow("multi-line text") << all() << "TEXT" << "'first' || CHR(10) || 'second'" << "first\nsecond"
+                                     << QString("first" + more);
+    QTest::addRow("text over its declared size") << "sqlite odbc" << "VARCHAR(10)" << "'twenty characters!!'"
+                                                 << "twenty characters!!" << "twenty characters!!";
+    QTest::addRow("text in an integer column") << "sqlite" << "INTEGER" << "'abc'" << "abc" << "abc";
+    QTest::addRow("real in an integer column") << "sqlite" << "INTEGER" << "2.5" << "2.5" << "2.5";
+    QTest::addRow("integer in a column of no type") << "sqlite" << "" << "12" << "12" << "12";
+}
+
+void ColumnTypeContract::valueSurvivesItsOwnText()
+{
+    QFETCH(QString, engines);
+    QFETCH(QString, type);
+    QFETCH(QString, literal);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    if (!engineHas(engines))
+        QSKIP("the engine has no such type");
+    if (fixture().engineName() != QStringLiteral("postgres"))
+        literal.replace(QStringLiteral("CHR(10)"), QStringLiteral("char(10)"));
+    createTyped(type, literal);
+    const QString before = stored();
+    if (text == QStringLiteral("<engine text>"))
+        text = shown = fixture().column(QStringLiteral("SELECT v::text FROM typed")).value(0).toString();
+
+    auto table = openTable(QStringLiteral("typed"));
+    Field *v = table->FieldByName(QStringLiteral("v"));
+    QCOMPARE(v->AsString(), text);
+    QCOMPARE(table->bufferText(table->activeRecord(), v->Index()), shown);
+
+    StatementCounter statements;
+    table->Edit();
+    v->setAsString(v->AsString());
+    table->FieldByName(QStringLiteral("note"))->setAsString(QStringLiteral("changed"));
+    table->Post();
+    for (const QString &sql : statements.statements()) {
+        if (sql.startsWith(QStringLiteral("UPDATE")))
+            QVERIFY2(!sql.section(QStringLiteral(" WHERE "), 0, 0).contains(QStringLiteral("\"v\"")), qPrintable(sql));
+    }
+    QCOMPARE(stored(), before);
+    QCOMPARE(v->AsString(), text);
+
+    // Given the same text again in a row of its own, the value is unchanged too.
+    table->Edit();
+    v->setAsString(text);
+    table->Post();
+    QCOMPARE(stored(), before);
+}
+
+void ColumnTypeContract::typedTextIsStoredExactly_data()
+{
+    QTest::addColumn<QString>("engines");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+
+    const bool pg = fixture().engineName() == QStringLiteral("postgres");
+    QTest::addRow("smallest integer") << all() << "BIGINT" << "-9223372036854775808"
+                                      << QString(pg ? "bigint:" : "integer:") + "-9223372036854775808";
+    QTest::addRow("real") << "postgres" << "DOUBLE PRECISION" << "0.30000000000000004"
+                          << "double precision:0.30000000000000004";
+    QTest::addRow("real (SQLite)") << "sqlite odbc" << "DOUBLE PRECISION" << "0.30000000000000004" << "real:0.30000000000000004";
+    QTest::addRow("infinity") << "postgres" << "DOUBLE PRECISION" << "-inf" << "double precision:-Infinity";
+    QTest::addRow("numeric digits") << "postgres" << "NUMERIC(30,10)" << "-98765432109876543210.0000000001"
+                                    << "numeric:-98765432109876543210.0000000001";
+    QTest::addRow("infinity date") << "postgres" << "DATE" << "infinity" << "date:infinity";
+    QTest::addRow("timestamp microseconds") << "postgres" << "TIMESTAMP" << "2024-05-06 07:08:09.000001"
+                                            << "timestamp without time zone:2024-05-06 07:08:09.000001";
+    QTest::addRow("time microseconds") << "postgres" << "TIME" << "23:59:59.999999" << "time without time zone:23:59:59.999999";
+    QTest::addRow("uuid") << "postgres" << "UUID" << "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"
+                          << "uuid:a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11";
+    QTest::addRow("jsonb") << "postgres" << "JSONB" << "{\"k\": [true, null]}" << "jsonb:{\"k\": [true, null]}";
+    QTest::addRow("array") << "postgres" << "INTEGER[]" << "{4,5}" << "integer[]:{4,5}";
+    QTest::addRow("empty text is NULL") << "postgres" << "UUID" << "" << "uuid:<NULL>";
+}
+
+void ColumnTypeContract::typedTextIsStoredExactly()
+{
+    QFETCH(QString, engines);
+    QFETCH(QString, type);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    if (!engineHas(engines))
+        QSKIP("the engine has no such type");
+    createTyped(type, QStringLiteral("NULL"));
+    fixture().exec(QStringLiteral("INSERT INTO typed (id, note) VALUES (2, 'other')"));
+
+    auto table = openTable(QStringLiteral("typed"));
+    table->Edit();
+    table->FieldByName(QStringLiteral("v"))->setAsString(typed);
+    table->Post();
+    // An inserted row goes through the same casts.
+    table->Insert();
+    table->FieldByName(QStringLiteral("id"))->setAsString(QStringLiteral("3"));
+    table->FieldByName(QStringLiteral("v"))->setAsString(typed);
+    table->Post();
+    const QStringList rows = this->stored().split(u'|');
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0), stored);
+    QCOMPARE(rows.at(2), stored);
+}
+
+void ColumnTypeContract::longValuesAreReadWholeOnlyForTheCurrentRow()
+{
+    fixture().exec(QStringLiteral("CREATE TABLE typed (id INTEGER PRIMARY KEY, note VARCHAR(20), v TEXT)"));
+    const QString whole = hugeText();
+    QList<QVariantList> rows;
+    for (int id = 1; id <= 3; ++id)
+        rows.append({id, QStringLiteral("n"), whole});
+    fixture().insertRows(QStringLiteral("typed"), {QStringLiteral("id"), QStringLiteral("note"), QStringLiteral("v")},
+                         rows);
+    auto table = openTable(QStringLiteral("typed"));
+    table->setBufferCount(3);
+    Field *v = table->FieldByName(QStringLiteral("v"));
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(table->bufferText(row, v->Index()), whole.left(FieldText::displayLength) + more);
+
+    QCOMPARE(v->AsString().size(), whole.size());
+    QCOMPARE(v->AsString(), whole);
+    table->Next();
+    QCOMPARE(v->Value().toString(), whole);
+
+    // Re-entered whole, it is not written; changed, it is written whole.
+    table->Edit();
+    v->setAsString(whole);
+    table->FieldByName(QStringLiteral("note"))->setAsString(QStringLiteral("x"));
+    StatementCounter statements;
+    table->Post();
+    QCOMPARE(statements.countContaining(QStringLiteral("\"v\" =")), 0);
+    table->Edit();
+    v->setAsString(whole + QStringLiteral("!"));
+    table->Post();
+    const QString written = fixture().column(QStringLiteral("SELECT v FROM typed WHERE id = 2")).value(0).toString();
+    if (fixture().engineName() == QStringLiteral("odbc"))
+        QEXPECT_FAIL("", "the SQLite ODBC driver keeps 65,536 characters of a bound text", Abort);
+    QCOMPARE(written.size(), whole.size() + 1);
+    QCOMPARE(written, whole + QStringLiteral("!"));
+    QCOMPARE(fixture().column(QStringLiteral("SELECT v FROM typed WHERE id = 1")).value(0).toString(), whole);
+}
+
+void ColumnTypeContract::binaryValueRefusesEveryChange()
+{
+    const bool postgres = fixture().engineName() == QStringLiteral("postgres");
+    QByteArray bytes = QByteArray::fromHex("89504e470d0a1a0a00ff10c3");
+    bytes.append(2048 - bytes.size(), '\0');
+    fixture().exec(QStringLiteral("CREATE TABLE typed (id INTEGER PRIMARY KEY, note VARCHAR(20), v %1)")
+                       .arg(postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB")));
+    fixture().insertRows(QStringLiteral("typed"), {QStringLiteral("id"), QStringLiteral("note"), QStringLiteral("v")},
+                         {{1, QStringLiteral("n"), bytes}, {2, QStringLiteral("e"), QByteArray("")}});
+    const QString before = stored();
+
+    auto table = openTable(QStringLiteral("typed"));
+    Field *v = table->FieldByName(QStringLiteral("v"));
+    QCOMPARE(v->AsString(), QString::fromUtf8("0x89504E47… (2,048 バイト)"));
+    QCOMPARE(table->bufferText(0, v->Index()), QString::fromUtf8("0x89504E47… (2,048 バイト)"));
+    QCOMPARE(v->Value().toByteArray(), bytes);
+    QVERIFY(!v->CanModify());
+
+    table->Edit();
+    for (const QString &text : {v->AsString(), QString(), QStringLiteral("00")}) {
+        try {
+            v->setAsString(text);
+            QFAIL("a binary value took text");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.Message(), QString::fromUtf8("Table1: 項目 'v' は変更できません"));
+        }
+    }
+    table->FieldByName(QStringLiteral("note"))->setAsString(QStringLiteral("changed"));
+    table->Post();
+    table->Next();
+    QCOMPARE(v->AsString(), QString::fromUtf8("0x (0 バイト)"));
+    QVERIFY(!v->IsNull());
+    QCOMPARE(stored(), before);
+    QCOMPARE(fixture().column(QStringLiteral("SELECT note FROM typed WHERE id = 1")).value(0).toString(),
+             QStringLiteral("changed"));
+}
+
+void ColumnTypeContract::wideRowsKeepTheWindowWithinItsBytes()
+{
+    const bool postgres = fixture().engineName() == QStringLiteral("postgres");
+    QStringList columns;
+    QStringList values;
+    for (int i = 0; i < 40; ++i) {
+        columns.append(QStringLiteral("c%1 TEXT").arg(i));
+        values.append(postgres ? QStringLiteral("repeat('x', 300)") : QStringLiteral("hex(zeroblob(150))"));
+    }
+    fixture().exec(QStringLiteral("CREATE TABLE wide (id INTEGER PRIMARY KEY, %1)").arg(columns.join(QStringLiteral(", "))));
+    fixture().exec(QStringLiteral("INSERT INTO wide WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s"
+                                  " WHERE g < 1000) SELECT g, %1 FROM s")
+                       .arg(values.join(QStringLiteral(", "))));
+
+    Connection &connection = session().OpenDatabase(EngineFixture::testAlias()).connection();
+    TableReader reader(connection, connection.describeTable(QStringLiteral("wide")));
+    RowWindow window(reader, 100);
+    window.setBufferCount(20);
+    window.loadFirst();
+    std::size_t most = 0;
+    for (int step = 0; step < 999; step += 37) {
+        window.moveBy(37);
+        most = std::max(most, window.heldRows());
+    }
+    QCOMPARE(window.current()->key.value(0).toLongLong(), 1000LL);
+    const std::size_t rowBytes = LongValues::heldBytes(window.current()->values);
+    QVERIFY2(rowBytes > 20000, qPrintable(QString::number(rowBytes)));
+    // Held in part, each text keeps its first characters only.
+    QVERIFY(LongValues::isLong(window.current()->values.at(1)));
+    QVERIFY2(most * rowBytes <= RowWindow::maxBytes + 100 * rowBytes, qPrintable(QString::number(most)));
+    QVERIFY2(most >= 100, qPrintable(QString::number(most)));
+}
