@@ -1,5 +1,7 @@
 #include "engine/TableReader.h"
 
+#include <algorithm>
+
 #include "engine/Connection.h"
 #include "engine/SqlDialect.h"
 #include "engine/Statement.h"
@@ -20,15 +22,24 @@ TableReader::TableReader(Connection &connection, const TableSchema &schema)
 
 TableReader::~TableReader() = default;
 
-Statement &TableReader::statement(const QString &sql)
+std::shared_ptr<Statement> TableReader::statement(const QString &sql)
 {
+    ++m_uses;
     auto found = m_statements.find(sql);
-    if (found != m_statements.end())
-        return *found->second;
-    if (m_statements.size() > 64)
-        m_statements.clear(); // write statements vary with the columns changed
-    auto inserted = m_statements.emplace(sql, std::make_unique<Statement>(m_connection, sql));
-    return *inserted.first->second;
+    if (found != m_statements.end()) {
+        found->second.lastUse = m_uses;
+        return found->second.statement;
+    }
+    // Write statements vary with the columns changed: keep the most recent.
+    if (m_statements.size() >= 64) {
+        auto oldest = std::min_element(m_statements.begin(), m_statements.end(), [](const auto &a, const auto &b) {
+            return a.second.lastUse < b.second.lastUse;
+        });
+        m_statements.erase(oldest);
+    }
+    auto statement = std::make_shared<Statement>(m_connection, sql);
+    m_statements.emplace(sql, Prepared{statement, m_uses});
+    return statement;
 }
 
 QString TableReader::selectList() const
@@ -63,10 +74,10 @@ QVariantList TableReader::keyParameters(const QVariantList &key) const
 
 // (k1, k2) > (a, b) spelled out as k1 > a OR (k1 = a AND k2 > b), which every
 // engine understands.
-QString TableReader::keyCompare(const char *op, bool strictLast) const
+QString TableReader::keyCompare(const char *op, bool strictLast, qsizetype parts) const
 {
     const QString suffix = m_schema.keyParameterSuffix;
-    const auto &keys = m_schema.keyExpressions;
+    const QStringList keys = m_schema.keyExpressions.mid(0, parts);
     QStringList alternatives;
     for (qsizetype i = 0; i < keys.size(); ++i) {
         QStringList terms;
@@ -126,7 +137,7 @@ Rows TableReader::page(const QString &where, const QVariantList &parameters, Dir
         break;
     }
 
-    const auto raw = statement(sql).run(values, readError(), clientLimit, clientSkip);
+    const auto raw = statement(sql)->run(values, readError(), clientLimit, clientSkip);
     Rows rows;
     rows.reserve(size_t(raw.size()));
     for (const auto &values : raw)
@@ -166,7 +177,7 @@ Rows TableReader::after(const QVariantList &key, int count, qint64 skip)
 {
     if (!m_schema.hasKey())
         return atOffset(key.value(0).toLongLong() + 1 + skip, count);
-    return page(keyCompare(">", true), keyCompareParameters(key), Direction::Forward, count, skip);
+    return page(keyCompare(">", true, key.size()), keyCompareParameters(key), Direction::Forward, count, skip);
 }
 
 Rows TableReader::before(const QVariantList &key, int count, qint64 skip)
@@ -176,14 +187,15 @@ Rows TableReader::before(const QVariantList &key, int count, qint64 skip)
         const qint64 start = qMax<qint64>(0, end - count);
         return end > 0 ? atOffset(start, int(end - start)) : Rows();
     }
-    return page(keyCompare("<", true), keyCompareParameters(key), Direction::Backward, count, skip);
+    return page(keyCompare("<", true, key.size()), keyCompareParameters(key), Direction::Backward, count, skip);
 }
 
 Rows TableReader::from(const QVariantList &key, int count)
 {
     if (!m_schema.hasKey())
         return atOffset(key.value(0).toLongLong(), count);
-    return page(keyCompare(">", false), keyCompareParameters(key), Direction::Forward, count, 0);
+    const QVariantList leading = key.mid(0, m_schema.keyExpressions.size());
+    return page(keyCompare(">", false, leading.size()), keyCompareParameters(leading), Direction::Forward, count, 0);
 }
 
 std::optional<Row> TableReader::row(const QVariantList &key)
@@ -194,7 +206,7 @@ std::optional<Row> TableReader::row(const QVariantList &key)
     }
     const QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + m_schema.quotedName
         + QStringLiteral(" WHERE ") + keyEquals();
-    const auto raw = statement(sql).run(keyParameters(key), readError(), 1);
+    const auto raw = statement(sql)->run(keyParameters(key), readError(), 1);
     if (raw.isEmpty())
         return std::nullopt;
     return toRow(raw.first());
@@ -202,7 +214,7 @@ std::optional<Row> TableReader::row(const QVariantList &key)
 
 qint64 TableReader::count()
 {
-    const auto raw = statement(QStringLiteral("SELECT COUNT(*) FROM ") + m_schema.quotedName).run({}, readError());
+    const auto raw = statement(QStringLiteral("SELECT COUNT(*) FROM ") + m_schema.quotedName)->run({}, readError());
     return raw.isEmpty() ? 0 : raw.first().value(0).toLongLong();
 }
 
@@ -211,8 +223,8 @@ qint64 TableReader::countBefore(const QVariantList &key)
     if (!m_schema.hasKey())
         return key.value(0).toLongLong();
     const auto raw = statement(QStringLiteral("SELECT COUNT(*) FROM ") + m_schema.quotedName
-                               + QStringLiteral(" WHERE ") + keyCompare("<", true))
-                         .run(keyCompareParameters(key), readError());
+                               + QStringLiteral(" WHERE ") + keyCompare("<", true, key.size()))
+                         ->run(keyCompareParameters(key), readError());
     return raw.isEmpty() ? 0 : raw.first().value(0).toLongLong();
 }
 
@@ -221,22 +233,7 @@ qint64 TableReader::countAfter(const QVariantList &key)
     if (!m_schema.hasKey())
         return qMax<qint64>(0, count() - key.value(0).toLongLong() - 1);
     const auto raw = statement(QStringLiteral("SELECT COUNT(*) FROM ") + m_schema.quotedName
-                               + QStringLiteral(" WHERE ") + keyCompare(">", true))
-                         .run(keyCompareParameters(key), readError());
+                               + QStringLiteral(" WHERE ") + keyCompare(">", true, key.size()))
+                         ->run(keyCompareParameters(key), readError());
     return raw.isEmpty() ? 0 : raw.first().value(0).toLongLong();
-}
-
-std::optional<std::pair<qint64, qint64>> TableReader::keyRange()
-{
-    if (!m_schema.integerKey())
-        return std::nullopt;
-    // Two ordered one-row reads use the key's index on every engine.
-    const Rows low = first(1);
-    if (low.empty())
-        return std::nullopt;
-    const Rows high = last(1);
-    if (high.empty())
-        return std::nullopt;
-    return std::make_pair(qint64(low.front().key.value(0).toLongLong()),
-                          qint64(high.front().key.value(0).toLongLong()));
 }
