@@ -11,6 +11,7 @@
 
 #include "EditingContract.h"
 #include "EngineFixture.h"
+#include "KeyShapeContract.h"
 #include "NavigationContract.h"
 #include "PostgresOnlyTest.h"
 #include "SessionContract.h"
@@ -71,6 +72,8 @@ int main(int argc, char **argv)
     {
         NavigationContract navigation(*fixture);
         status |= QTest::qExec(&navigation, argc, argv);
+        KeyShapeContract shapes(*fixture);
+        status |= QTest::qExec(&shapes, argc, argv);
         EditingContract editing(*fixture);
         status |= QTest::qExec(&editing, argc, argv);
         TransactionContract transactions(*fixture);
