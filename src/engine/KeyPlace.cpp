@@ -6,14 +6,38 @@
 #include <QTime>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
-// Text is read as a number in base "one more than the last code point": the
-// first characters after the shared prefix are its digits. Three digits are
-// all a double keeps.
-constexpr double textBase = 0x110000;
-constexpr int textDigits = 3;
+// Text is read as a number whose digits are its characters after the shared
+// prefix. Where the first and the last key hold a digit or a letter of one
+// case at a place, that place counts in that alphabet (codes such as
+// "A0001"..."A9999" spread evenly); elsewhere in every code point. Digit 0
+// stands for "the text has ended", which sorts first.
+constexpr char32_t lastCodePoint = 0x10FFFF;
+
+struct CharacterClass {
+    char32_t low;
+    char32_t high;
+};
+
+std::optional<CharacterClass> classOf(std::optional<char32_t> c)
+{
+    if (!c)
+        return std::nullopt;
+    for (const CharacterClass &range : {CharacterClass{U'0', U'9'}, CharacterClass{U'A', U'Z'},
+                                        CharacterClass{U'a', U'z'}}) {
+        if (*c >= range.low && *c <= range.high)
+            return range;
+    }
+    return std::nullopt;
+}
+
+std::optional<char32_t> pointAt(const QList<uint> &points, qsizetype i)
+{
+    return i < points.size() ? std::optional<char32_t>(points[i]) : std::nullopt;
+}
 
 bool isUuid(const QString &text)
 {
@@ -75,6 +99,38 @@ void KeyPlace::refreshPrefix()
         for (const QVariant &value : std::as_const(m_statistics.bounds))
             m_prefix = sharedPrefix(m_prefix, value.toString());
         m_prefix = sharedPrefix(m_prefix, m_last.toString());
+        // The alphabet of each place, as many places as a double keeps apart,
+        // from every key known.
+        QList<QList<uint>> keys;
+        for (const QVariant &key : QVariantList{m_first, m_last} + m_statistics.bounds)
+            keys.append(QStringView(key.toString()).mid(m_prefix.size(), 32).toUcs4());
+        m_places.clear();
+        double span = 1.0;
+        for (qsizetype i = 0; i < 32; ++i) {
+            bool anyPresent = false;
+            bool anyEnded = false;
+            bool oneClass = true;
+            std::optional<CharacterClass> range;
+            for (const QList<uint> &key : std::as_const(keys)) {
+                const auto point = pointAt(key, i);
+                anyPresent = anyPresent || point.has_value();
+                anyEnded = anyEnded || !point;
+                if (!point)
+                    continue;
+                const auto kind = classOf(point);
+                if (!kind || (range && range->low != kind->low))
+                    oneClass = false;
+                range = kind;
+            }
+            if (!anyPresent)
+                break;
+            const CharacterClass alphabet = oneClass && range ? *range : CharacterClass{1, lastCodePoint};
+            const Place place{alphabet.low, alphabet.high, anyEnded};
+            span *= place.base();
+            if (span > 9.0e15 && !m_places.isEmpty())
+                break;
+            m_places.append(place);
+        }
     }
     m_boundCoordinates.clear();
     for (const QVariant &value : std::as_const(m_statistics.bounds))
@@ -114,12 +170,19 @@ double KeyPlace::coordinate(const QVariant &value) const
     const QString text = value.toString();
     if (!text.startsWith(m_prefix))
         return text < m_prefix ? -1.0 : 2.0; // outside every key seen: beyond either end
-    const QList<uint> points = QStringView(text).mid(m_prefix.size(), 2 * textDigits).toUcs4();
+    const QList<uint> points = QStringView(text).mid(m_prefix.size(), 2 * m_places.size()).toUcs4();
     double result = 0.0;
     double scale = 1.0;
-    for (int i = 0; i < textDigits; ++i) {
-        scale /= textBase;
-        result += double(points.value(i)) * scale;
+    for (qsizetype i = 0; i < m_places.size(); ++i) {
+        const Place &place = m_places[i];
+        scale /= place.base();
+        const auto point = pointAt(points, i);
+        if (!point)
+            break;
+        result += double(std::clamp<char32_t>(*point, place.low, place.high) - place.low + (place.canEnd ? 1 : 0))
+            * scale;
+        if (*point < place.low || *point > place.high) // off this place's alphabet: nothing finer tells
+            break;
     }
     return result;
 }
@@ -154,16 +217,17 @@ QVariant KeyPlace::valueAt(double coordinate) const
     }
     QString text = m_prefix;
     double rest = std::max(0.0, coordinate);
-    for (int i = 0; i < textDigits; ++i) {
-        rest *= textBase;
-        double digit = std::floor(rest);
+    for (const Place &place : m_places) {
+        const double base = place.base();
+        rest *= base;
+        const double digit = std::clamp(std::floor(rest), 0.0, base - 1);
         rest -= digit;
-        uint point = uint(std::clamp(digit, 0.0, textBase - 1));
-        if (point == 0)
-            break; // a shorter text sorts first; NUL is no character of a key
+        if (place.canEnd && digit < 1.0)
+            break; // the text ends here
+        char32_t point = place.low + char32_t(digit) - (place.canEnd ? 1 : 0);
         if (point >= 0xD800 && point <= 0xDFFF)
-            point = 0xE000; // surrogates are no characters either
-        text += QString::fromUcs4(reinterpret_cast<const char32_t *>(&point), 1);
+            point = 0xE000; // surrogates are no characters
+        text += QString::fromUcs4(&point, 1);
     }
     return text;
 }

@@ -53,4 +53,13 @@ private:
     KeyStatistics m_statistics;
     QVector<double> m_boundCoordinates;
     QString m_prefix; // shared by every text key seen at open
+    // The alphabet of each character place after the prefix; `canEnd`: a
+    // key may end there (one of the two ends is shorter), which sorts first.
+    struct Place {
+        char32_t low;
+        char32_t high;
+        bool canEnd;
+        double base() const { return double(high - low) + (canEnd ? 2.0 : 1.0); }
+    };
+    QVector<Place> m_places;
 };
