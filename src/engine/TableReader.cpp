@@ -73,7 +73,10 @@ QVariantList TableReader::keyParameters(const QVariantList &key) const
 }
 
 // (k1, k2) > (a, b) spelled out as k1 > a OR (k1 = a AND k2 > b), which every
-// engine understands.
+// engine understands. Engines do not read such an OR as a range of the key's
+// index: they walk the index from its end and test each row, which costs the
+// whole table in its middle. A leading k1 >= a bounds the walk to the range,
+// so only the rows sharing k1 = a are tested in vain.
 QString TableReader::keyCompare(const char *op, bool strictLast, qsizetype parts) const
 {
     const QString suffix = m_schema.keyParameterSuffix;
@@ -88,12 +91,17 @@ QString TableReader::keyCompare(const char *op, bool strictLast, qsizetype parts
         terms.append(keys[i] + QLatin1Char(' ') + comparison + QStringLiteral(" ?") + suffix);
         alternatives.append(QLatin1Char('(') + terms.join(QStringLiteral(" AND ")) + QLatin1Char(')'));
     }
-    return alternatives.join(QStringLiteral(" OR "));
+    if (keys.size() < 2)
+        return alternatives.join(QStringLiteral(" OR "));
+    return keys[0] + QLatin1Char(' ') + QLatin1String(op) + QStringLiteral("= ?") + suffix + QStringLiteral(" AND (")
+        + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
 QVariantList TableReader::keyCompareParameters(const QVariantList &key) const
 {
     QVariantList parameters;
+    if (key.size() > 1)
+        parameters.append(key[0]); // the leading bound
     for (qsizetype i = 0; i < key.size(); ++i) {
         for (qsizetype j = 0; j <= i; ++j)
             parameters.append(key[j]);

@@ -122,6 +122,20 @@ std::optional<Shape> shapeFor(const QString &name, const QString &engine)
         };
         shape.changedKey = {QStringLiteral("ABC"), QStringLiteral("2030-12-31")};
         shape.newKey = {QStringLiteral("abc"), QStringLiteral("2023-06-15")};
+    } else if (name == QStringLiteral("three-part key")) {
+        shape.columns = QStringLiteral("a INTEGER NOT NULL, b VARCHAR(20) NOT NULL, c INTEGER NOT NULL,"
+                                       " v VARCHAR(40), PRIMARY KEY (a, b, c)");
+        shape.withoutRowid = true;
+        shape.keyColumns = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        shape.order = QStringLiteral("a, b, c");
+        shape.row = [](int i) {
+            static const QStringList parts = {QStringLiteral("X"), QStringLiteral("x"), QString::fromUtf8("ｘ"),
+                                              QString::fromUtf8("エックス"), QStringLiteral("")};
+            // Groups of 35 rows, so page borders fall inside them.
+            return QVariantList{i / 35 + 1, parts[i / 7 % 5], i % 7, value(i)};
+        };
+        shape.changedKey = {QStringLiteral("4"), QStringLiteral("y"), QStringLiteral("9")};
+        shape.newKey = {QStringLiteral("0"), QStringLiteral("X"), QStringLiteral("0")};
     } else if (name == QStringLiteral("uuid key")) {
         if (!postgres)
             return std::nullopt;
@@ -196,7 +210,7 @@ void KeyShapeContract::addShapes()
 {
     QTest::addColumn<QString>("shape");
     for (const char *name : {"integer key", "text key", "text key of a rowid table", "integer and text key",
-                             "text and date key", "uuid key", "no declared key"}) {
+                             "text and date key", "three-part key", "uuid key", "no declared key"}) {
         if (shapeFor(QLatin1String(name), fixture().engineName()))
             QTest::newRow(name) << QString::fromLatin1(name);
     }
