@@ -175,6 +175,8 @@ Rows TableReader::first(int count)
 Rows TableReader::last(int count)
 {
     if (!m_schema.hasKey()) {
+        // A view has no key to read backwards by: it is browsed by offset,
+        // and its end is found by a count (the one shape that is counted).
         const qint64 total = this->count();
         return atOffset(qMax<qint64>(0, total - count), count);
     }
