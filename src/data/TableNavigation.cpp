@@ -129,10 +129,10 @@ double Table::position() const
     // rows are counted once. The only navigation that grows with the table.
     if (!d->rowCount)
         d->rowCount = d->reader->count();
-    const std::optional<qint64> offset = d->window->currentOffset();
-    if (*d->rowCount <= 1 || !offset)
+    const QVariant offset = d->currentLeading(); // a view's rows are keyed by their offset
+    if (*d->rowCount <= 1 || !offset.isValid())
         return 0.0;
-    return std::clamp(double(*offset) / double(*d->rowCount - 1), 0.0, 1.0);
+    return std::clamp(offset.toDouble() / double(*d->rowCount - 1), 0.0, 1.0);
 }
 
 void Table::moveToPosition(double fraction)

@@ -30,6 +30,7 @@ struct Shape {
     QStringList newKey;     // the key of an inserted row
     bool editable = true;
     bool offsetBrowsed = false; // no key the engine can seek by: counted and stepped over like a view
+    bool view = false;          // a view over a table of these columns, in key order
 };
 
 QString uuidOf(const QString &seed)
@@ -155,6 +156,14 @@ std::optional<Shape> shapeFor(const QString &name, const QString &engine)
         shape.newKey = {QStringLiteral("0")};
         shape.editable = sqlite;
         shape.offsetBrowsed = engine == QStringLiteral("odbc");
+    } else if (name == QStringLiteral("view")) {
+        shape.columns = QStringLiteral("a INTEGER PRIMARY KEY, v VARCHAR(40)");
+        shape.keyColumns = {QStringLiteral("a")};
+        shape.order = QStringLiteral("a");
+        shape.row = [](int i) { return QVariantList{(i + 1) * 2, value(i)}; };
+        shape.editable = false;
+        shape.offsetBrowsed = true;
+        shape.view = true;
     } else {
         return std::nullopt;
     }
@@ -210,7 +219,7 @@ void KeyShapeContract::addShapes()
 {
     QTest::addColumn<QString>("shape");
     for (const char *name : {"integer key", "text key", "text key of a rowid table", "integer and text key",
-                             "text and date key", "three-part key", "uuid key", "no declared key"}) {
+                             "text and date key", "three-part key", "uuid key", "no declared key", "view"}) {
         if (shapeFor(QLatin1String(name), fixture().engineName()))
             QTest::newRow(name) << QString::fromLatin1(name);
     }
@@ -219,9 +228,11 @@ void KeyShapeContract::addShapes()
 QMap<QString, QString> KeyShapeContract::createShape(const QString &name)
 {
     const Shape shape = *shapeFor(name, fixture().engineName());
+    const QString table = shape.view ? tableName + QStringLiteral("_rows") : tableName;
     fixture().exec(QStringLiteral("CREATE TABLE %1 (%2)%3")
-                       .arg(tableName, shape.columns,
-                            shape.withoutRowid ? QStringLiteral(" WITHOUT ROWID") : QString()));
+                       .arg(table, shape.columns, shape.withoutRowid ? QStringLiteral(" WITHOUT ROWID") : QString()));
+    if (shape.view)
+        fixture().exec(QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %2 ORDER BY a").arg(tableName, table));
     // Inserted out of key order, so that an order by insertion shows.
     QList<QVariantList> rows;
     QMap<QString, QString> written;
@@ -234,8 +245,8 @@ QMap<QString, QString> KeyShapeContract::createShape(const QString &name)
             key.append(row[part].toString());
         written.insert(key.join(keySeparator), row.last().toString());
     }
-    fixture().insertRows(tableName, shape.keyColumns + QStringList{QStringLiteral("v")}, rows);
-    fixture().exec(QStringLiteral("ANALYZE ") + tableName); // the statistics a real table has
+    fixture().insertRows(table, shape.keyColumns + QStringList{QStringLiteral("v")}, rows);
+    fixture().exec(QStringLiteral("ANALYZE ") + table); // the statistics a real table has
     return written;
 }
 
@@ -281,6 +292,8 @@ void KeyShapeContract::cursorReadsEveryShapeInKeyOrderWithoutCounting()
     table->Last();
     QCOMPARE(keyOf(*table, s), expected.last());
     QCOMPARE(table->position(), 1.0);
+    table->Prior(); // a row read from the end: placed near it
+    QVERIFY2(table->position() > 0.5 && table->position() <= 1.0, qPrintable(QString::number(table->position())));
 
     // Jumps by key land in order, the middle one inside the table, and the
     // cursor reads on from there both ways across page borders.
