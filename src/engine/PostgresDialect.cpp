@@ -1,5 +1,7 @@
 #include "engine/PostgresDialect.h"
 
+#include <algorithm>
+
 #include "engine/Connection.h"
 #include "engine/SqlFailure.h"
 #include "platform/Exceptions.h"
@@ -190,6 +192,7 @@ KeyStatistics PostgresDialect::keyStatistics(Connection &connection, const Table
                                              {schema.quotedName}, what);
         if (!pages.isEmpty())
             statistics.pages = pages.first().value(0).toLongLong();
+        statistics.pages = std::max(statistics.pages, physicalPages(connection, schema));
         return statistics;
     }
     if (schema.keyKind != RowKeyKind::Columns || schema.keyColumns.isEmpty())
@@ -204,6 +207,14 @@ KeyStatistics PostgresDialect::keyStatistics(Connection &connection, const Table
     for (const auto &row : bounds)
         statistics.bounds.append(row.value(0));
     return statistics;
+}
+
+qint64 PostgresDialect::physicalPages(Connection &connection, const TableSchema &schema)
+{
+    const auto pages = connection.select(
+        QStringLiteral("SELECT pg_relation_size(?::regclass) / current_setting('block_size')::int8"),
+        {schema.quotedName}, QString::fromUtf8("テーブル '%1' を読み込めません").arg(schema.name));
+    return pages.isEmpty() ? -1 : pages.first().value(0).toLongLong();
 }
 
 void PostgresDialect::begin(Connection &connection, Isolation level)

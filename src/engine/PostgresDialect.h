@@ -9,6 +9,7 @@ public:
     QStringList tableNames(Connection &connection, bool systemTables) override;
     TableSchema describeTable(Connection &connection, const QString &tableName) override;
     KeyStatistics keyStatistics(Connection &connection, const TableSchema &schema) override;
+    qint64 physicalPages(Connection &connection, const TableSchema &schema) override;
 
     void begin(Connection &connection, Isolation level) override;
     void commit(Connection &connection) override;

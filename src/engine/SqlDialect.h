@@ -33,6 +33,9 @@ public:
     // for estimating a row's place without counting; read once at open, with
     // statements whose cost does not grow with the table. Nothing by default.
     virtual KeyStatistics keyStatistics(Connection &, const TableSchema &) { return {}; }
+    // Pages the table holds now, for a key that is a physical row address
+    // (a statement whose cost does not grow with the table); -1 when unknown.
+    virtual qint64 physicalPages(Connection &, const TableSchema &) { return -1; }
 
     enum class Paging { LimitOffset, OffsetFetch, ClientSide };
     virtual Paging paging() const { return Paging::LimitOffset; }

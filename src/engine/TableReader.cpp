@@ -109,8 +109,39 @@ QVariantList TableReader::keyCompareParameters(const QVariantList &key) const
     return parameters;
 }
 
+// PostgreSQL orders rows by ctid only by sorting the whole table, even in a
+// range of addresses (a TID range scan feeds a sort). A band of pages next to
+// the address is read instead, widened until it holds the page or reaches the
+// table's end, so a page costs the pages it spans, not the table.
 Rows TableReader::page(const QString &where, const QVariantList &parameters, Direction direction, int count,
                        qint64 skip)
+{
+    if (m_schema.keyKind != RowKeyKind::PhysicalRowId || skip > 0 || count <= 0)
+        return query(where, parameters, direction, count, skip);
+    const qint64 pages = m_connection.dialect().physicalPages(m_connection, m_schema);
+    if (pages < 0)
+        return query(where, parameters, direction, count, skip);
+    const bool forward = direction == Direction::Forward;
+    qint64 start = forward ? 0 : pages;
+    if (!parameters.isEmpty()) { // "(block,item)" of the address the page starts from
+        const QString address = parameters.first().toString();
+        start = address.mid(1, address.indexOf(u',') - 1).toLongLong() + (forward ? 0 : 1);
+    }
+    const QString bound = m_schema.keyExpressions.first() + (forward ? QStringLiteral(" < ?") : QStringLiteral(" >= ?"))
+        + m_schema.keyParameterSuffix;
+    const QString banded = where.isEmpty() ? bound : QLatin1Char('(') + where + QStringLiteral(") AND ") + bound;
+    for (qint64 span = 8;; span *= 8) {
+        const qint64 edge = forward ? start + span : start - span;
+        if (forward ? edge > pages : edge <= 0)
+            return query(where, parameters, direction, count, skip); // the band is the rest of the table
+        Rows rows = query(banded, parameters + QVariantList{QStringLiteral("(%1,0)").arg(edge)}, direction, count, 0);
+        if (int(rows.size()) == count)
+            return rows;
+    }
+}
+
+Rows TableReader::query(const QString &where, const QVariantList &parameters, Direction direction, int count,
+                        qint64 skip)
 {
     if (count <= 0)
         return {};

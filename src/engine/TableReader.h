@@ -52,6 +52,8 @@ private:
     enum class Direction { Forward, Backward };
     Rows page(const QString &where, const QVariantList &parameters, Direction direction, int count,
               qint64 skip);
+    Rows query(const QString &where, const QVariantList &parameters, Direction direction, int count,
+               qint64 skip);
     // The row key (its first `parts` parts) compared with `op` to bound values.
     QString keyCompare(const char *op, bool strictLast, qsizetype parts) const;
     QVariantList keyCompareParameters(const QVariantList &key) const;

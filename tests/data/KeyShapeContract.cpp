@@ -147,7 +147,8 @@ std::optional<Shape> shapeFor(const QString &name, const QString &engine)
         shape.changedKey = {uuidOf(QStringLiteral("changed"))};
         shape.newKey = {uuidOf(QStringLiteral("inserted"))};
     } else if (name == QStringLiteral("no declared key")) {
-        shape.columns = QStringLiteral("a INTEGER, v VARCHAR(40)");
+        // Wide rows: PostgreSQL spreads them over a few dozen pages.
+        shape.columns = QStringLiteral("a INTEGER, v VARCHAR(40), pad CHAR(1000) DEFAULT ''");
         shape.keyColumns = {QStringLiteral("a")};
         // SQLite's rowid makes it editable; PostgreSQL browses it by ctid.
         shape.order = postgres ? QStringLiteral("ctid") : QStringLiteral("rowid");

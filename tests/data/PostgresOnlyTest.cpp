@@ -128,9 +128,11 @@ void PostgresOnlyTest::keyStatisticsComeFromTheLastAnalysis()
     const TableSchema coded = connection.describeTable(QStringLiteral("coded"));
     const TableSchema loose = connection.describeTable(QStringLiteral("loose"));
 
-    // Never analysed: nothing to go by but the ends.
+    // Never analysed: nothing to go by but the ends, and the table's size.
+    const qint64 size = fixture().column(QStringLiteral("SELECT pg_relation_size('loose') / 8192")).value(0).toLongLong();
+    QVERIFY(size > 10);
     QVERIFY(connection.dialect().keyStatistics(connection, coded).bounds.isEmpty());
-    QCOMPARE(connection.dialect().keyStatistics(connection, loose).pages, 0);
+    QCOMPARE(connection.dialect().keyStatistics(connection, loose).pages, size);
 
     fixture().exec(QStringLiteral("ANALYZE coded"));
     fixture().exec(QStringLiteral("ANALYZE loose"));
@@ -140,6 +142,5 @@ void PostgresOnlyTest::keyStatisticsComeFromTheLastAnalysis()
     QCOMPARE(bounds.last().toString(), QStringLiteral("c05000"));
     for (qsizetype i = 1; i < bounds.size(); ++i)
         QVERIFY(bounds[i - 1].toString() < bounds[i].toString());
-    const qint64 pages = connection.dialect().keyStatistics(connection, loose).pages;
-    QCOMPARE(pages, fixture().column(QStringLiteral("SELECT pg_relation_size('loose') / 8192")).value(0).toLongLong());
+    QCOMPARE(connection.dialect().keyStatistics(connection, loose).pages, size);
 }
