@@ -2,12 +2,31 @@
 
 #include <QFile>
 #include <sqlite3.h>
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
 constexpr int pageRows = 100;
-const char *const columns = "SELECT id, name, qty, price, note FROM t";
+const char *const columns = "SELECT * FROM t";
+
+std::string orderBy(BenchShape shape, bool descending)
+{
+    const std::string keys = keyColumns(shape);
+    if (!descending)
+        return " ORDER BY " + keys;
+    std::string order = " ORDER BY ";
+    std::size_t start = 0;
+    for (std::size_t comma = keys.find(", "); ; comma = keys.find(", ", start)) {
+        order += keys.substr(start, comma == std::string::npos ? std::string::npos : comma - start) + " DESC";
+        if (comma == std::string::npos)
+            break;
+        order += ", ";
+        start = comma + 2;
+    }
+    return order;
+}
 
 // Steps a statement to its end, touching every column as a reader would.
 long long drain(sqlite3_stmt *statement)
@@ -53,17 +72,22 @@ sqlite3 *open(const QString &path)
 
 } // namespace
 
-RawWork::RawWork(const QString &path) : m_db(open(path)) {}
+RawWork::RawWork(const QString &path, BenchShape shape) : m_db(open(path)), m_shape(shape) {}
+
+std::string RawWork::ordered(bool descending) const
+{
+    return orderBy(m_shape, descending);
+}
 
 RawWork::~RawWork()
 {
     sqlite3_close(m_db);
 }
 
-void RawWork::openToFirstRow(const QString &path)
+void RawWork::openToFirstRow(const QString &path, BenchShape shape)
 {
     sqlite3 *db = open(path);
-    sqlite3_stmt *statement = prepare(db, std::string(columns) + " ORDER BY id LIMIT 100");
+    sqlite3_stmt *statement = prepare(db, std::string(columns) + orderBy(shape, false) + " LIMIT 100");
     drain(statement);
     sqlite3_finalize(statement);
     sqlite3_close(db);
@@ -71,14 +95,49 @@ void RawWork::openToFirstRow(const QString &path)
 
 void RawWork::lastPage()
 {
-    sqlite3_stmt *statement = prepare(m_db, std::string(columns) + " ORDER BY id DESC LIMIT 100");
+    sqlite3_stmt *statement = prepare(m_db, std::string(columns) + ordered(true) + " LIMIT 100");
+    drain(statement);
+    sqlite3_finalize(statement);
+}
+
+void RawWork::lastPageAndOneMore()
+{
+    sqlite3_stmt *statement = prepare(m_db, std::string(columns) + ordered(true) + " LIMIT 101");
+    drain(statement);
+    sqlite3_finalize(statement);
+}
+
+void RawWork::pageFromRow(long long id)
+{
+    char key[48];
+    std::string where;
+    switch (m_shape) {
+    case BenchShape::Integer:
+        std::snprintf(key, sizeof key, "%lld", id);
+        where = " WHERE id >= ?";
+        break;
+    case BenchShape::Text:
+        std::snprintf(key, sizeof key, "コード%08lld", id);
+        where = " WHERE code >= ?";
+        break;
+    case BenchShape::Composite:
+        std::snprintf(key, sizeof key, "店%06lld", id / 100);
+        where = " WHERE shop >= ?";
+        break;
+    }
+    sqlite3_stmt *statement = prepare(m_db, std::string(columns) + where + ordered(false) + " LIMIT ?");
+    if (m_shape == BenchShape::Integer)
+        sqlite3_bind_int64(statement, 1, id);
+    else
+        sqlite3_bind_text(statement, 1, key, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(statement, 2, pageRows);
     drain(statement);
     sqlite3_finalize(statement);
 }
 
 void RawWork::pageAtOffset(long long offset)
 {
-    sqlite3_stmt *statement = prepare(m_db, std::string(columns) + " ORDER BY id LIMIT ? OFFSET ?");
+    sqlite3_stmt *statement = prepare(m_db, std::string(columns) + ordered(false) + " LIMIT ? OFFSET ?");
     sqlite3_bind_int(statement, 1, pageRows);
     sqlite3_bind_int64(statement, 2, offset);
     drain(statement);
@@ -87,7 +146,7 @@ void RawWork::pageAtOffset(long long offset)
 
 void RawWork::readRows(long long count)
 {
-    sqlite3_stmt *statement = prepare(m_db, std::string(columns) + " ORDER BY id LIMIT ?");
+    sqlite3_stmt *statement = prepare(m_db, std::string(columns) + ordered(false) + " LIMIT ?");
     sqlite3_bind_int64(statement, 1, count);
     drain(statement);
     sqlite3_finalize(statement);
@@ -116,7 +175,7 @@ void RawWork::postRows(long long count, int value)
     sqlite3_stmt *release = prepare(m_db, "RELEASE SAVEPOINT quorvel_post");
     sqlite3_stmt *update =
         prepare(m_db, "UPDATE t SET qty = ? WHERE rowid = ? RETURNING rowid, id, name, qty, price, note");
-    sqlite3_stmt *page = prepare(m_db, std::string(columns) + " WHERE rowid > ? ORDER BY rowid LIMIT ?");
+    sqlite3_stmt *page = prepare(m_db, "SELECT rowid, * FROM t WHERE rowid > ? ORDER BY rowid LIMIT ?");
     for (long long id = 1; id <= count; ++id) {
         if (id % pageRows == 1) {
             sqlite3_bind_int64(page, 1, id - 1);

@@ -4,8 +4,9 @@
 
 // The grid's vertical scroll bar. A table is never counted, so the bar does not
 // scroll rows of the view: it shows where the table's cursor stands (top at its
-// beginning, bottom at its end, the approximate place between) and turns what
-// the user does on it into requests that the grid carries out on the table.
+// beginning, bottom at its end, between them the place the table estimates
+// from the current row's key) and turns what the user does on it into
+// requests that the grid carries out on the table.
 class GridScrollBar : public QScrollBar {
     Q_OBJECT
 public:

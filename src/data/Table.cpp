@@ -7,6 +7,7 @@
 #include "data/TablePrivate.h"
 #include "engine/Connection.h"
 #include "engine/LongValue.h"
+#include "engine/SqlDialect.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -83,8 +84,23 @@ void Table::Private::checkBrowseMode()
 
 void Table::Private::forgetFigures()
 {
-    keyRange.reset();
     rowCount.reset();
+}
+
+QVariant Table::Private::currentLeading() const
+{
+    const Row *row = window ? window->current() : nullptr;
+    return row ? row->key.value(0) : QVariant();
+}
+
+void Table::Private::noteEnds()
+{
+    if (!place || window->isEmpty())
+        return;
+    if (window->onFirstRow())
+        place->setFirst(currentLeading());
+    if (window->onLastRow())
+        place->setLast(currentLeading());
 }
 
 void Table::Private::resetEdit()
@@ -101,6 +117,7 @@ void Table::Private::teardown()
     resetEdit();
     fields.clear();
     window.reset();
+    place.reset();
     writer.reset();
     reader.reset();
     database = nullptr;
@@ -205,6 +222,14 @@ void Table::Open()
         d->window = std::make_unique<RowWindow>(*d->reader, pageSize);
         d->window->setBufferCount(d->requestedBuffer);
         d->window->loadFirst();
+        if (schema.hasKey()) {
+            // Two ends by the key's index and the engine's statistics: what
+            // the scroll bar's place and a jump are estimated from.
+            const Rows last = d->reader->last(1);
+            d->place = std::make_unique<KeyPlace>(schema, d->currentLeading(),
+                                                  last.empty() ? QVariant() : last.front().key.value(0),
+                                                  connection.dialect().keyStatistics(connection, schema));
+        }
         for (size_t i = 0; i < schema.columns.size(); ++i) {
             const ColumnInfo &column = schema.columns[i];
             d->fields.push_back(std::make_unique<Field>(*this, int(i), column.name, fieldKind(column.kind),

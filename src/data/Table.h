@@ -60,9 +60,11 @@ public:
     bool AtBeginning() const;
     bool AtEnd() const;
     // 1-based position of the current row, -1 while inserting or when empty.
-    int RecNo() const;
+    // May count the rows before the current one: for callers that need the
+    // number; nothing that navigates or displays asks for it.
+    qint64 RecNo() const;
     // Rows in the table (a count query; never needed for display).
-    int RecordCount() const;
+    qint64 RecordCount() const;
     bool IsEmpty() const;
 
     // Edit does nothing in edit or insert state and starts a new row on an empty table.
@@ -98,8 +100,9 @@ public:
     QString bufferText(int row, int field) const;
     // Moves the cursor to a row of the buffer (posting a changed row first, as any move does).
     void moveToBufferRow(int row);
-    // Approximate place of the current row, 0.0 (first) to 1.0 (last), and a
-    // jump to such a place; neither reads the whole table.
+    // Approximate place of the current row, 0.0 (first) to 1.0 (last),
+    // estimated from its key in memory; and a jump to such a place, one
+    // keyset read. Neither counts rows (except on a view, which has no key).
     double position() const;
     void moveToPosition(double fraction);
 

@@ -104,6 +104,8 @@ void Table::Post()
     d->state = dsBrowse;
     d->resetEdit();
     d->forgetFigures();
+    if (d->place && written)
+        d->place->include(written->key.value(0)); // a key beyond either end widens the range
     d->bof = d->eof = false;
     if (inserting) {
         d->window->endInsert();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "data/Table.h"
@@ -12,6 +13,7 @@ void Table::First()
     d->checkBrowseMode();
     d->window->loadFirst();
     d->forgetFigures();
+    d->noteEnds();
     d->bof = true;
     d->eof = d->window->isEmpty();
     d->steppedToFirst = d->steppedToLast = false;
@@ -24,6 +26,7 @@ void Table::Last()
     d->checkBrowseMode();
     d->window->loadLast();
     d->forgetFigures();
+    d->noteEnds();
     d->eof = true;
     d->bof = d->window->isEmpty();
     d->steppedToFirst = d->steppedToLast = false;
@@ -87,7 +90,7 @@ bool Table::Eof() const
     return d->eof;
 }
 
-int Table::RecNo() const
+qint64 Table::RecNo() const
 {
     if (!Active() || d->state == dsInsert || d->window->isEmpty())
         return -1;
@@ -96,15 +99,15 @@ int Table::RecNo() const
         offset = d->reader->countBefore(d->window->current()->key);
         d->window->setCurrentOffset(*offset);
     }
-    return int(*offset + 1);
+    return *offset + 1;
 }
 
-int Table::RecordCount() const
+qint64 Table::RecordCount() const
 {
     d->checkActive();
     const qint64 count = d->reader->count();
     d->rowCount = count;
-    return int(count);
+    return count;
 }
 
 bool Table::IsEmpty() const
@@ -120,22 +123,16 @@ double Table::position() const
         return 0.0;
     if (d->window->onLastRow())
         return 1.0;
-    if (d->schema().integerKey()) {
-        // Interpolate over the key's range: two index reads, no count.
-        if (!d->keyRange)
-            d->keyRange = d->reader->keyRange();
-        const auto &range = *d->keyRange;
-        if (!range || range->second <= range->first)
-            return 0.0;
-        const double key = double(d->window->current()->key.value(0).toLongLong());
-        return std::clamp((key - double(range->first)) / double(range->second - range->first), 0.0, 1.0);
-    }
+    if (d->place)
+        return d->place->fractionOf(d->currentLeading());
+    // A view has no key to estimate from: it is browsed by offset and its
+    // rows are counted once. The only navigation that grows with the table.
     if (!d->rowCount)
         d->rowCount = d->reader->count();
-    const int recNo = RecNo();
-    if (*d->rowCount <= 1 || recNo < 1)
+    const QVariant offset = d->currentLeading(); // a view's rows are keyed by their offset
+    if (*d->rowCount <= 1 || !offset.isValid())
         return 0.0;
-    return std::clamp(double(recNo - 1) / double(*d->rowCount - 1), 0.0, 1.0);
+    return std::clamp(offset.toDouble() / double(*d->rowCount - 1), 0.0, 1.0);
 }
 
 void Table::moveToPosition(double fraction)
@@ -150,17 +147,16 @@ void Table::moveToPosition(double fraction)
         Last();
         return;
     }
-    if (d->schema().integerKey()) {
-        if (!d->keyRange)
-            d->keyRange = d->reader->keyRange();
-        const auto &range = *d->keyRange;
-        if (!range) {
+    if (d->place) {
+        // One keyset read from the estimated key on.
+        const QVariant leading = d->place->leadingAt(fraction);
+        if (!leading.isValid()) {
             First();
             return;
         }
-        const qint64 target = range->first + qint64(std::llround(fraction * double(range->second - range->first)));
-        d->window->loadAt({qlonglong(target)});
+        d->window->loadAt({leading});
     } else {
+        // A view (no key): by offset over its count, as position() places it.
         if (!d->rowCount)
             d->rowCount = d->reader->count();
         d->window->loadAtOffset(qint64(std::llround(fraction * double(qMax<qint64>(0, *d->rowCount - 1)))));

@@ -10,6 +10,7 @@
 #include "data/Field.h"
 #include "data/RowWindow.h"
 #include "data/Table.h"
+#include "engine/KeyPlace.h"
 #include "engine/RowWriter.h"
 #include "engine/TableReader.h"
 
@@ -42,8 +43,10 @@ struct Table::Private {
     QVariantList editValues;
     QVector<bool> modified;
 
-    // Figures for position(), read when first needed and dropped when rows change.
-    std::optional<std::optional<std::pair<qint64, qint64>>> keyRange;
+    // The place of a row estimated from its key; read at open, kept in memory.
+    std::unique_ptr<KeyPlace> place;
+    // A table without a key (a view) is placed by offset over its row count,
+    // counted when first needed and dropped when rows change.
     std::optional<qint64> rowCount;
 
     const TableSchema &schema() const { return reader->schema(); }
@@ -58,6 +61,10 @@ struct Table::Private {
     // Before any move: a changed row is posted, an untouched one cancelled.
     void checkBrowseMode();
     void forgetFigures();
+    // The leading key part of the current row; invalid when there is none.
+    QVariant currentLeading() const;
+    // After First or Last: the window's end is the table's.
+    void noteEnds();
     void resetEdit();
     void teardown();
 

@@ -12,10 +12,18 @@ ColumnList::ColumnList(const Connection &connection, const TableSchema &schema)
     for (const ColumnInfo &column : schema.columns) {
         const QString quoted = connection.quoteIdentifier(column.name);
         const auto read = dialect.displayRead(quoted, column, LongValues::textHead, LongValues::binaryHead);
-        m_expressions.append(read.value);
+        // A read such as "d"::text would take the column's name as its own,
+        // and the key's ORDER BY "d" would no longer know which one it means.
+        const auto named = [&](const QString &expression, char kind, qsizetype at) -> QString {
+            if (expression == quoted)
+                return expression;
+            return expression + QStringLiteral(" AS ")
+                + connection.quoteIdentifier(QStringLiteral("quorvel_%1%2").arg(QLatin1Char(kind)).arg(at));
+        };
+        m_expressions.append(named(read.value, 'v', m_expressions.size()));
         sizeOf.append(read.size.isEmpty() ? -1 : int(sizes.size()));
         if (!read.size.isEmpty())
-            sizes.append(read.size);
+            sizes.append(named(read.size, 's', sizes.size()));
         m_whole.append(dialect.wholeRead(quoted, column));
         m_parameters.append(dialect.parameter(column));
     }

@@ -1,5 +1,7 @@
 #include "engine/PostgresDialect.h"
 
+#include <algorithm>
+
 #include "engine/Connection.h"
 #include "engine/SqlFailure.h"
 #include "platform/Exceptions.h"
@@ -228,6 +230,42 @@ QString PostgresDialect::wholeRead(const QString &column, const ColumnInfo &info
 QString PostgresDialect::parameter(const ColumnInfo &info) const
 {
     return info.castType.isEmpty() ? QStringLiteral("?") : QStringLiteral("?::") + info.castType;
+}
+
+KeyStatistics PostgresDialect::keyStatistics(Connection &connection, const TableSchema &schema)
+{
+    // ANALYZE's figures: a histogram of the leading key column, and the
+    // table's pages for ctid. Missing until the table has been analysed.
+    KeyStatistics statistics;
+    const QString what = QString::fromUtf8("テーブル '%1' を開けません").arg(schema.name);
+    if (schema.keyKind == RowKeyKind::PhysicalRowId) {
+        const auto pages = connection.select(QStringLiteral("SELECT relpages::int8 FROM pg_class WHERE oid = ?::regclass"),
+                                             {schema.quotedName}, what);
+        if (!pages.isEmpty())
+            statistics.pages = pages.first().value(0).toLongLong();
+        statistics.pages = std::max(statistics.pages, physicalPages(connection, schema));
+        return statistics;
+    }
+    if (schema.keyKind != RowKeyKind::Columns || schema.keyColumns.isEmpty())
+        return statistics;
+    const QString column = schema.columns[size_t(schema.keyColumns.first())].name;
+    const auto bounds = connection.select(
+        QStringLiteral("SELECT b.value FROM pg_stats s JOIN pg_class c ON c.relname = s.tablename"
+                       " JOIN pg_namespace n ON n.oid = c.relnamespace AND n.nspname = s.schemaname"
+                       " CROSS JOIN LATERAL unnest(s.histogram_bounds::text::text[]) WITH ORDINALITY AS b(value, place)"
+                       " WHERE c.oid = ?::regclass AND s.attname = ? AND NOT s.inherited ORDER BY b.place"),
+        {schema.quotedName, column}, what);
+    for (const auto &row : bounds)
+        statistics.bounds.append(row.value(0));
+    return statistics;
+}
+
+qint64 PostgresDialect::physicalPages(Connection &connection, const TableSchema &schema)
+{
+    const auto pages = connection.select(
+        QStringLiteral("SELECT pg_relation_size(?::regclass) / current_setting('block_size')::int8"),
+        {schema.quotedName}, QString::fromUtf8("テーブル '%1' を読み込めません").arg(schema.name));
+    return pages.isEmpty() ? -1 : pages.first().value(0).toLongLong();
 }
 
 void PostgresDialect::begin(Connection &connection, Isolation level)

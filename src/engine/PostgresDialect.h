@@ -11,6 +11,8 @@ public:
     ColumnRead displayRead(const QString &column, const ColumnInfo &info, int characters, int bytes) const override;
     QString wholeRead(const QString &column, const ColumnInfo &info) const override;
     QString parameter(const ColumnInfo &info) const override;
+    KeyStatistics keyStatistics(Connection &connection, const TableSchema &schema) override;
+    qint64 physicalPages(Connection &connection, const TableSchema &schema) override;
 
     void begin(Connection &connection, Isolation level) override;
     void commit(Connection &connection) override;

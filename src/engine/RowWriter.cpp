@@ -37,7 +37,7 @@ std::optional<Row> RowWriter::insert(const QVector<int> &columns, const QVariant
     }
     sql += returning();
 
-    const auto raw = m_reader.statement(sql).run(values, QString::fromUtf8("レコードを登録できません"));
+    const auto raw = m_reader.statement(sql)->run(values, QString::fromUtf8("レコードを登録できません"));
     if (!raw.isEmpty())
         return m_reader.toRow(raw.first());
 
@@ -60,7 +60,7 @@ std::optional<Row> RowWriter::insert(const QVector<int> &columns, const QVariant
     const auto rows = m_reader
                           .statement(QStringLiteral("SELECT ") + m_reader.selectList() + QStringLiteral(" FROM ")
                                      + schema.quotedName + QStringLiteral(" WHERE ") + last)
-                          .run({}, QString::fromUtf8("登録したレコードを読み込めません"), 1);
+                          ->run({}, QString::fromUtf8("登録したレコードを読み込めません"), 1);
     if (rows.isEmpty())
         return std::nullopt;
     return m_reader.toRow(rows.first());
@@ -82,14 +82,14 @@ Row RowWriter::update(const QVariantList &key, const QVector<int> &columns, cons
     const QString sql = QStringLiteral("UPDATE ") + schema.quotedName + QStringLiteral(" SET ")
         + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + m_reader.keyEquals() + returning();
 
-    Statement &statement = m_reader.statement(sql);
-    const auto raw = statement.run(values + m_reader.keyParameters(key), QString::fromUtf8("レコードを更新できません"));
+    const auto statement = m_reader.statement(sql);
+    const auto raw = statement->run(values + m_reader.keyParameters(key), QString::fromUtf8("レコードを更新できません"));
     if (m_connection.dialect().supportsReturning()) {
         if (raw.isEmpty())
             rowGone();
         return m_reader.toRow(raw.first());
     }
-    if (statement.rowsAffected() == 0)
+    if (statement->rowsAffected() == 0)
         rowGone();
 
     QVariantList newKey = key;
@@ -110,8 +110,8 @@ void RowWriter::remove(const QVariantList &key)
 {
     const QString sql = QStringLiteral("DELETE FROM ") + m_reader.schema().quotedName + QStringLiteral(" WHERE ")
         + m_reader.keyEquals();
-    Statement &statement = m_reader.statement(sql);
-    statement.run(m_reader.keyParameters(key), QString::fromUtf8("レコードを削除できません"));
-    if (statement.rowsAffected() == 0)
+    const auto statement = m_reader.statement(sql);
+    statement->run(m_reader.keyParameters(key), QString::fromUtf8("レコードを削除できません"));
+    if (statement->rowsAffected() == 0)
         rowGone();
 }

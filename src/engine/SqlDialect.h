@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "engine/KeyPlace.h"
 #include "engine/TableSchema.h"
 
 class Connection;
@@ -27,6 +28,14 @@ public:
 
     virtual QStringList tableNames(Connection &connection, bool systemTables) = 0;
     virtual TableSchema describeTable(Connection &connection, const QString &tableName) = 0;
+
+    // What the engine keeps about the leading part of the table's row key,
+    // for estimating a row's place without counting; read once at open, with
+    // statements whose cost does not grow with the table. Nothing by default.
+    virtual KeyStatistics keyStatistics(Connection &, const TableSchema &) { return {}; }
+    // Pages the table holds now, for a key that is a physical row address
+    // (a statement whose cost does not grow with the table); -1 when unknown.
+    virtual qint64 physicalPages(Connection &, const TableSchema &) { return -1; }
 
     enum class Paging { LimitOffset, OffsetFetch, ClientSide };
     virtual Paging paging() const { return Paging::LimitOffset; }

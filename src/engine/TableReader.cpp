@@ -1,5 +1,7 @@
 #include "engine/TableReader.h"
 
+#include <algorithm>
+
 #include "engine/Connection.h"
 #include "engine/SqlDialect.h"
 #include "engine/Statement.h"
@@ -20,15 +22,24 @@ TableReader::TableReader(Connection &connection, const TableSchema &schema)
 
 TableReader::~TableReader() = default;
 
-Statement &TableReader::statement(const QString &sql)
+std::shared_ptr<Statement> TableReader::statement(const QString &sql)
 {
+    ++m_uses;
     auto found = m_statements.find(sql);
-    if (found != m_statements.end())
-        return *found->second;
-    if (m_statements.size() > 64)
-        m_statements.clear(); // write statements vary with the columns changed
-    auto inserted = m_statements.emplace(sql, std::make_unique<Statement>(m_connection, sql));
-    return *inserted.first->second;
+    if (found != m_statements.end()) {
+        found->second.lastUse = m_uses;
+        return found->second.statement;
+    }
+    // Write statements vary with the columns changed: keep the most recent.
+    if (m_statements.size() >= 64) {
+        auto oldest = std::min_element(m_statements.begin(), m_statements.end(), [](const auto &a, const auto &b) {
+            return a.second.lastUse < b.second.lastUse;
+        });
+        m_statements.erase(oldest);
+    }
+    auto statement = std::make_shared<Statement>(m_connection, sql);
+    m_statements.emplace(sql, Prepared{statement, m_uses});
+    return statement;
 }
 
 QString TableReader::selectList() const
@@ -53,10 +64,10 @@ QVariant TableReader::wholeValue(const QVariantList &key, int column)
         + m_schema.quotedName;
     QList<QVariantList> raw;
     if (m_schema.hasKey()) {
-        raw = statement(select + QStringLiteral(" WHERE ") + keyEquals()).run(keyParameters(key), readError(), 1);
+        raw = statement(select + QStringLiteral(" WHERE ") + keyEquals())->run(keyParameters(key), readError(), 1);
     } else {
         // Views have no key: their rows are known by offset only.
-        raw = statement(select).run({}, readError(), 1, key.value(0).toLongLong());
+        raw = statement(select)->run({}, readError(), 1, key.value(0).toLongLong());
     }
     return raw.isEmpty() ? QVariant() : raw.first().value(0);
 }
@@ -75,11 +86,14 @@ QVariantList TableReader::keyParameters(const QVariantList &key) const
 }
 
 // (k1, k2) > (a, b) spelled out as k1 > a OR (k1 = a AND k2 > b), which every
-// engine understands.
-QString TableReader::keyCompare(const char *op, bool strictLast) const
+// engine understands. Engines do not read such an OR as a range of the key's
+// index: they walk the index from its end and test each row, which costs the
+// whole table in its middle. A leading k1 >= a bounds the walk to the range,
+// so only the rows sharing k1 = a are tested in vain.
+QString TableReader::keyCompare(const char *op, bool strictLast, qsizetype parts) const
 {
     const QString suffix = m_schema.keyParameterSuffix;
-    const auto &keys = m_schema.keyExpressions;
+    const QStringList keys = m_schema.keyExpressions.mid(0, parts);
     QStringList alternatives;
     for (qsizetype i = 0; i < keys.size(); ++i) {
         QStringList terms;
@@ -90,12 +104,17 @@ QString TableReader::keyCompare(const char *op, bool strictLast) const
         terms.append(keys[i] + QLatin1Char(' ') + comparison + QStringLiteral(" ?") + suffix);
         alternatives.append(QLatin1Char('(') + terms.join(QStringLiteral(" AND ")) + QLatin1Char(')'));
     }
-    return alternatives.join(QStringLiteral(" OR "));
+    if (keys.size() < 2)
+        return alternatives.join(QStringLiteral(" OR "));
+    return keys[0] + QLatin1Char(' ') + QLatin1String(op) + QStringLiteral("= ?") + suffix + QStringLiteral(" AND (")
+        + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
 QVariantList TableReader::keyCompareParameters(const QVariantList &key) const
 {
     QVariantList parameters;
+    if (key.size() > 1)
+        parameters.append(key[0]); // the leading bound
     for (qsizetype i = 0; i < key.size(); ++i) {
         for (qsizetype j = 0; j <= i; ++j)
             parameters.append(key[j]);
@@ -103,8 +122,39 @@ QVariantList TableReader::keyCompareParameters(const QVariantList &key) const
     return parameters;
 }
 
+// PostgreSQL orders rows by ctid only by sorting the whole table, even in a
+// range of addresses (a TID range scan feeds a sort). A band of pages next to
+// the address is read instead, widened until it holds the page or reaches the
+// table's end, so a page costs the pages it spans, not the table.
 Rows TableReader::page(const QString &where, const QVariantList &parameters, Direction direction, int count,
                        qint64 skip)
+{
+    if (m_schema.keyKind != RowKeyKind::PhysicalRowId || skip > 0 || count <= 0)
+        return query(where, parameters, direction, count, skip);
+    const qint64 pages = m_connection.dialect().physicalPages(m_connection, m_schema);
+    if (pages < 0)
+        return query(where, parameters, direction, count, skip);
+    const bool forward = direction == Direction::Forward;
+    qint64 start = forward ? 0 : pages;
+    if (!parameters.isEmpty()) { // "(block,item)" of the address the page starts from
+        const QString address = parameters.first().toString();
+        start = address.mid(1, address.indexOf(u',') - 1).toLongLong() + (forward ? 0 : 1);
+    }
+    const QString bound = m_schema.keyExpressions.first() + (forward ? QStringLiteral(" < ?") : QStringLiteral(" >= ?"))
+        + m_schema.keyParameterSuffix;
+    const QString banded = where.isEmpty() ? bound : QLatin1Char('(') + where + QStringLiteral(") AND ") + bound;
+    for (qint64 span = 8;; span *= 8) {
+        const qint64 edge = forward ? start + span : start - span;
+        if (forward ? edge > pages : edge <= 0)
+            return query(where, parameters, direction, count, skip); // the band is the rest of the table
+        Rows rows = query(banded, parameters + QVariantList{QStringLiteral("(%1,0)").arg(edge)}, direction, count, 0);
+        if (int(rows.size()) == count)
+            return rows;
+    }
+}
+
+Rows TableReader::query(const QString &where, const QVariantList &parameters, Direction direction, int count,
+                        qint64 skip)
 {
     if (count <= 0)
         return {};
@@ -139,7 +189,7 @@ Rows TableReader::page(const QString &where, const QVariantList &parameters, Dir
         break;
     }
 
-    const auto raw = statement(sql).run(values, readError(), clientLimit, clientSkip);
+    const auto raw = statement(sql)->run(values, readError(), clientLimit, clientSkip);
     Rows rows;
     rows.reserve(size_t(raw.size()));
     for (const auto &values : raw)
@@ -169,6 +219,8 @@ Rows TableReader::first(int count)
 Rows TableReader::last(int count)
 {
     if (!m_schema.hasKey()) {
+        // A view has no key to read backwards by: it is browsed by offset,
+        // and its end is found by a count (the one shape that is counted).
         const qint64 total = this->count();
         return atOffset(qMax<qint64>(0, total - count), count);
     }
@@ -179,7 +231,7 @@ Rows TableReader::after(const QVariantList &key, int count, qint64 skip)
 {
     if (!m_schema.hasKey())
         return atOffset(key.value(0).toLongLong() + 1 + skip, count);
-    return page(keyCompare(">", true), keyCompareParameters(key), Direction::Forward, count, skip);
+    return page(keyCompare(">", true, key.size()), keyCompareParameters(key), Direction::Forward, count, skip);
 }
 
 Rows TableReader::before(const QVariantList &key, int count, qint64 skip)
@@ -189,14 +241,15 @@ Rows TableReader::before(const QVariantList &key, int count, qint64 skip)
         const qint64 start = qMax<qint64>(0, end - count);
         return end > 0 ? atOffset(start, int(end - start)) : Rows();
     }
-    return page(keyCompare("<", true), keyCompareParameters(key), Direction::Backward, count, skip);
+    return page(keyCompare("<", true, key.size()), keyCompareParameters(key), Direction::Backward, count, skip);
 }
 
 Rows TableReader::from(const QVariantList &key, int count)
 {
     if (!m_schema.hasKey())
         return atOffset(key.value(0).toLongLong(), count);
-    return page(keyCompare(">", false), keyCompareParameters(key), Direction::Forward, count, 0);
+    const QVariantList leading = key.mid(0, m_schema.keyExpressions.size());
+    return page(keyCompare(">", false, leading.size()), keyCompareParameters(leading), Direction::Forward, count, 0);
 }
 
 std::optional<Row> TableReader::row(const QVariantList &key)
@@ -207,7 +260,7 @@ std::optional<Row> TableReader::row(const QVariantList &key)
     }
     const QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + m_schema.quotedName
         + QStringLiteral(" WHERE ") + keyEquals();
-    const auto raw = statement(sql).run(keyParameters(key), readError(), 1);
+    const auto raw = statement(sql)->run(keyParameters(key), readError(), 1);
     if (raw.isEmpty())
         return std::nullopt;
     return toRow(raw.first());
@@ -215,7 +268,7 @@ std::optional<Row> TableReader::row(const QVariantList &key)
 
 qint64 TableReader::count()
 {
-    const auto raw = statement(QStringLiteral("SELECT COUNT(*) FROM ") + m_schema.quotedName).run({}, readError());
+    const auto raw = statement(QStringLiteral("SELECT COUNT(*) FROM ") + m_schema.quotedName)->run({}, readError());
     return raw.isEmpty() ? 0 : raw.first().value(0).toLongLong();
 }
 
@@ -224,8 +277,8 @@ qint64 TableReader::countBefore(const QVariantList &key)
     if (!m_schema.hasKey())
         return key.value(0).toLongLong();
     const auto raw = statement(QStringLiteral("SELECT COUNT(*) FROM ") + m_schema.quotedName
-                               + QStringLiteral(" WHERE ") + keyCompare("<", true))
-                         .run(keyCompareParameters(key), readError());
+                               + QStringLiteral(" WHERE ") + keyCompare("<", true, key.size()))
+                         ->run(keyCompareParameters(key), readError());
     return raw.isEmpty() ? 0 : raw.first().value(0).toLongLong();
 }
 
@@ -234,22 +287,7 @@ qint64 TableReader::countAfter(const QVariantList &key)
     if (!m_schema.hasKey())
         return qMax<qint64>(0, count() - key.value(0).toLongLong() - 1);
     const auto raw = statement(QStringLiteral("SELECT COUNT(*) FROM ") + m_schema.quotedName
-                               + QStringLiteral(" WHERE ") + keyCompare(">", true))
-                         .run(keyCompareParameters(key), readError());
+                               + QStringLiteral(" WHERE ") + keyCompare(">", true, key.size()))
+                         ->run(keyCompareParameters(key), readError());
     return raw.isEmpty() ? 0 : raw.first().value(0).toLongLong();
-}
-
-std::optional<std::pair<qint64, qint64>> TableReader::keyRange()
-{
-    if (!m_schema.integerKey())
-        return std::nullopt;
-    // Two ordered one-row reads use the key's index on every engine.
-    const Rows low = first(1);
-    if (low.empty())
-        return std::nullopt;
-    const Rows high = last(1);
-    if (high.empty())
-        return std::nullopt;
-    return std::make_pair(qint64(low.front().key.value(0).toLongLong()),
-                          qint64(high.front().key.value(0).toLongLong()));
 }

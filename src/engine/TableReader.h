@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <utility>
 
 #include "engine/ColumnList.h"
 #include "engine/Row.h"
@@ -29,18 +28,20 @@ public:
     Rows last(int count);                                          // ascending
     Rows after(const QVariantList &key, int count, qint64 skip = 0); // key excluded
     Rows before(const QVariantList &key, int count, qint64 skip = 0); // ascending, key excluded
-    Rows from(const QVariantList &key, int count);                  // key included
+    // Key included. `key` may hold only the leading parts of a row key: the
+    // rows from the first whose leading parts are not below it.
+    Rows from(const QVariantList &key, int count);
+    // Tables without a key (views) only; the cost grows with the offset.
     Rows atOffset(qint64 offset, int count);
     std::optional<Row> row(const QVariantList &key);
     // One column of one row read whole (a page holds long values in part).
     // An invalid QVariant when the row is gone or the value is NULL.
     QVariant wholeValue(const QVariantList &key, int column);
 
+    // Counts, for callers that ask for a number; the cost grows with the table.
     qint64 count();
     qint64 countBefore(const QVariantList &key);
     qint64 countAfter(const QVariantList &key);
-    // Smallest and largest value of an integer key; nullopt when empty or no such key.
-    std::optional<std::pair<qint64, qint64>> keyRange();
 
     // SQL pieces shared with RowWriter.
     QString selectList() const;
@@ -48,17 +49,27 @@ public:
     QString keyEquals() const;
     QVariantList keyParameters(const QVariantList &key) const;
     Row toRow(const QVariantList &values) const;
-    Statement &statement(const QString &sql);
+    // The prepared statement for `sql`, kept for reuse. The caller's share
+    // keeps it alive however many other statements are made meanwhile.
+    std::shared_ptr<Statement> statement(const QString &sql);
 
 private:
     enum class Direction { Forward, Backward };
     Rows page(const QString &where, const QVariantList &parameters, Direction direction, int count,
               qint64 skip);
-    QString keyCompare(const char *op, bool strictLast) const;
+    Rows query(const QString &where, const QVariantList &parameters, Direction direction, int count,
+               qint64 skip);
+    // The row key (its first `parts` parts) compared with `op` to bound values.
+    QString keyCompare(const char *op, bool strictLast, qsizetype parts) const;
     QVariantList keyCompareParameters(const QVariantList &key) const;
 
     Connection &m_connection;
     TableSchema m_schema;
     ColumnList m_columns;
-    std::map<QString, std::unique_ptr<Statement>> m_statements;
+    struct Prepared {
+        std::shared_ptr<Statement> statement;
+        quint64 lastUse = 0;
+    };
+    std::map<QString, Prepared> m_statements;
+    quint64 m_uses = 0;
 };

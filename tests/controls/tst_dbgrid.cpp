@@ -3,6 +3,7 @@
 #include "controls/GridScrollBar.h"
 #include "controls/IndicatorHeader.h"
 #include "data/Field.h"
+#include "engine/StatementCounter.h"
 #include "platform/Application.h"
 
 #include <QAction>
@@ -497,20 +498,44 @@ private Q_SLOTS:
         QCOMPARE(table().RecNo(), 4);
     }
 
-    // A big table: first rows without a count, both ends at once, and the
-    // scroll bar's slider reaches any place.
-    void bigTableEndsAndMiddle_data() { backends(); }
+    // A big table, keyed by an integer or by text: first rows, both ends at
+    // once, the scroll bar's slider reaches any place, and nothing the grid
+    // does counts the rows or steps over them.
+    void bigTableEndsAndMiddle_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<bool>("textKey");
+        QTest::newRow("sqlite, integer key") << Backend::Sqlite << false;
+        QTest::newRow("sqlite, text key") << Backend::Sqlite << true;
+        QTest::newRow("postgres, integer key") << Backend::Postgres << false;
+        QTest::newRow("postgres, text key") << Backend::Postgres << true;
+    }
     void bigTableEndsAndMiddle()
     {
         QFETCH(Backend, backend);
+        QFETCH(bool, textKey);
         const int rows = 20000;
         try {
             m_db = std::make_unique<GridDatabase>(backend);
-            m_db->exec(QStringLiteral("CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
-            m_db->fillSeries(QStringLiteral("big"), rows);
+            if (!textKey) {
+                m_db->exec(QStringLiteral("CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
+                m_db->fillSeries(QStringLiteral("big"), rows);
+            } else if (backend == Backend::Sqlite) {
+                m_db->exec(QStringLiteral("CREATE TABLE big (id VARCHAR(8) PRIMARY KEY, name VARCHAR(20)) WITHOUT ROWID"));
+                m_db->exec(QStringLiteral("WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < %1)"
+                                          " INSERT INTO big SELECT printf('%05d', g), 'row ' || g FROM s")
+                               .arg(rows));
+            } else {
+                m_db->exec(QStringLiteral("CREATE TABLE big (id VARCHAR(8) PRIMARY KEY, name VARCHAR(20))"));
+                m_db->exec(QStringLiteral("INSERT INTO big SELECT lpad(g::text, 5, '0'), 'row ' || g"
+                                          " FROM generate_series(1, %1) g")
+                               .arg(rows));
+            }
         } catch (const std::exception &e) {
             QFAIL(e.what());
         }
+        const QString firstId = textKey ? QStringLiteral("00001") : QStringLiteral("1");
+        StatementCounter counter;
         QVERIFY(openShown(QStringLiteral("big")));
         auto *bar = m_win->window.findChild<GridScrollBar *>();
         QVERIFY(bar && bar->isVisible());
@@ -539,16 +564,33 @@ private Q_SLOTS:
         QTest::mouseMove(bar, handle.center() - QPoint(0, 5));
         QTest::mouseMove(bar, middle);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, middle);
-        const int id = table().FieldByName(QStringLiteral("id"))->AsString().toInt();
+        const QString idText = table().FieldByName(QStringLiteral("id"))->AsString();
+        const int id = idText.toInt();
         QVERIFY2(id > rows * 4 / 10 && id < rows * 6 / 10, qPrintable(QString::number(id)));
-        QCOMPARE(m_win->editorText(), QString::number(id));
+        QCOMPARE(m_win->editorText(), idText);
         QVERIFY(bar->value() > bar->minimum() && bar->value() < bar->maximum());
 
         GridWindow::press(Qt::Key_PageDown);
         QCOMPARE(table().FieldByName(QStringLiteral("id"))->AsString().toInt(), id + m_win->grid->VisibleRowCount());
+        GridWindow::press(Qt::Key_Up);
+        QCOMPARE(table().FieldByName(QStringLiteral("id"))->AsString().toInt(),
+                 id + m_win->grid->VisibleRowCount() - 1);
         GridWindow::press(Qt::Key_Home, Qt::ControlModifier);
-        QCOMPARE(m_win->editorText(), QStringLiteral("1"));
+        QCOMPARE(m_win->editorText(), firstId);
         QCOMPARE(bar->value(), bar->minimum());
+        GridWindow::press(Qt::Key_End, Qt::ControlModifier);
+        GridWindow::press(Qt::Key_Up);
+        QCOMPARE(m_win->editorText(), textKey ? QStringLiteral("%1").arg(rows - 1, 5, 10, QLatin1Char('0'))
+                                              : QString::number(rows - 1));
+        QVERIFY(bar->value() > bar->minimum() && bar->value() < bar->maximum());
+
+        QStringList sizeDependent;
+        for (const QString &sql : counter.statements()) {
+            if (sql.contains(QStringLiteral("COUNT("), Qt::CaseInsensitive)
+                || sql.contains(QStringLiteral("OFFSET"), Qt::CaseInsensitive))
+                sizeDependent.append(sql);
+        }
+        QVERIFY2(sizeDependent.isEmpty(), qPrintable(sizeDependent.join(QLatin1Char('\n'))));
     }
 
     // The database fails under the grid: one box per failed action, the grid

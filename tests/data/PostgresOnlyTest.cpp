@@ -8,7 +8,9 @@
 #include "data/Field.h"
 #include "data/Session.h"
 #include "data/Table.h"
+#include "engine/Connection.h"
 #include "engine/LoginPrompt.h"
+#include "engine/SqlDialect.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -111,4 +113,34 @@ void PostgresOnlyTest::loginAsksOnlyWhenThePasswordIsDemanded()
         QCOMPARE(secured.DatabaseCount(), 0);
     }
     QCOMPARE(login.asked, QStringList{QStringLiteral("Secured/") + user});
+}
+
+void PostgresOnlyTest::keyStatisticsComeFromTheLastAnalysis()
+{
+    // Analysed when the test says so, never behind its back.
+    fixture().exec(QStringLiteral("CREATE TABLE coded (code VARCHAR(20) PRIMARY KEY, v INTEGER)"
+                                  " WITH (autovacuum_enabled = off)"));
+    fixture().exec(
+        QStringLiteral("INSERT INTO coded SELECT 'c' || lpad(g::text, 5, '0'), g FROM generate_series(1, 5000) g"));
+    fixture().exec(QStringLiteral("CREATE TABLE loose (v INTEGER) WITH (autovacuum_enabled = off)"));
+    fixture().exec(QStringLiteral("INSERT INTO loose SELECT g FROM generate_series(1, 5000) g"));
+    Connection &connection = session().OpenDatabase(EngineFixture::testAlias()).connection();
+    const TableSchema coded = connection.describeTable(QStringLiteral("coded"));
+    const TableSchema loose = connection.describeTable(QStringLiteral("loose"));
+
+    // Never analysed: nothing to go by but the ends, and the table's size.
+    const qint64 size = fixture().column(QStringLiteral("SELECT pg_relation_size('loose') / 8192")).value(0).toLongLong();
+    QVERIFY(size > 10);
+    QVERIFY(connection.dialect().keyStatistics(connection, coded).bounds.isEmpty());
+    QCOMPARE(connection.dialect().keyStatistics(connection, loose).pages, size);
+
+    fixture().exec(QStringLiteral("ANALYZE coded"));
+    fixture().exec(QStringLiteral("ANALYZE loose"));
+    const QVariantList bounds = connection.dialect().keyStatistics(connection, coded).bounds;
+    QVERIFY2(bounds.size() > 10, qPrintable(QString::number(bounds.size())));
+    QCOMPARE(bounds.first().toString(), QStringLiteral("c00001"));
+    QCOMPARE(bounds.last().toString(), QStringLiteral("c05000"));
+    for (qsizetype i = 1; i < bounds.size(); ++i)
+        QVERIFY(bounds[i - 1].toString() < bounds[i].toString());
+    QCOMPARE(connection.dialect().keyStatistics(connection, loose).pages, size);
 }

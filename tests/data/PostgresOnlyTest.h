@@ -2,7 +2,7 @@
 
 #include "ContractTest.h"
 
-// What only a server engine has: schemas and logins.
+// What only a server engine has: schemas, logins and statistics.
 class PostgresOnlyTest : public ContractTest {
     Q_OBJECT
 public:
@@ -13,4 +13,5 @@ private Q_SLOTS:
     void serverThatTrustsUsIsNotAskedForAPassword();
     void loginAsksOnlyWhenThePasswordIsDemanded_data();
     void loginAsksOnlyWhenThePasswordIsDemanded();
+    void keyStatisticsComeFromTheLastAnalysis();
 };

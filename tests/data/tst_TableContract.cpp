@@ -12,6 +12,7 @@
 #include "ColumnTypeContract.h"
 #include "EditingContract.h"
 #include "EngineFixture.h"
+#include "KeyShapeContract.h"
 #include "NavigationContract.h"
 #include "PostgresOnlyTest.h"
 #include "SessionContract.h"
@@ -72,6 +73,8 @@ int main(int argc, char **argv)
     {
         NavigationContract navigation(*fixture);
         status |= QTest::qExec(&navigation, argc, argv);
+        KeyShapeContract shapes(*fixture);
+        status |= QTest::qExec(&shapes, argc, argv);
         EditingContract editing(*fixture);
         status |= QTest::qExec(&editing, argc, argv);
         TransactionContract transactions(*fixture);
