@@ -53,6 +53,7 @@ void Application::HandleException(const std::exception &error)
     request.text = messageWithFullStop(messageOf(error));
     request.icon = ModalSeam::Icon::Error;
     request.buttons << QStringLiteral("OK");
+    request.escapeButton = 0; // Esc and the close button dismiss it too
     ModalSeam::messageBox(request);
 }
 

@@ -46,22 +46,32 @@ int showRealMessageBox(const MessageBoxRequest &request)
 {
     QMessageBox box(toQt(request.icon), request.caption, request.text, QMessageBox::NoButton,
                     QApplication::activeWindow());
+    // Every button keeps the accept role so the captions stay in the given
+    // order; the escape button is named explicitly, since a box whose buttons
+    // all accept has none and would ignore Esc and the close button.
     QList<QPushButton *> buttons;
     for (const QString &caption : request.buttons)
         buttons.append(box.addButton(caption, QMessageBox::AcceptRole));
     if (request.defaultButton >= 0 && request.defaultButton < buttons.size())
         box.setDefaultButton(buttons.at(request.defaultButton));
+    if (request.escapeButton >= 0 && request.escapeButton < buttons.size())
+        box.setEscapeButton(buttons.at(request.escapeButton));
     box.exec();
-    return static_cast<int>(buttons.indexOf(static_cast<QPushButton *>(box.clickedButton())));
+    const int pressed = static_cast<int>(buttons.indexOf(static_cast<QPushButton *>(box.clickedButton())));
+    // Ended from outside (the application quitting): as if closed.
+    return pressed >= 0 ? pressed : request.escapeButton;
 }
 
 } // namespace
 
 int messageBox(const MessageBoxRequest &request)
 {
-    if (messageHandler())
-        return messageHandler()(request);
-    return showRealMessageBox(request);
+    if (!messageHandler())
+        return showRealMessageBox(request);
+    const int pressed = messageHandler()(request);
+    if (pressed < 0 || pressed >= request.buttons.size())
+        qFatal("modal seam: answer %d is no button of the box \"%s\"", pressed, qPrintable(request.text));
+    return pressed;
 }
 
 int execDialog(QDialog &dialog)

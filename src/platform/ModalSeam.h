@@ -21,10 +21,13 @@ struct MessageBoxRequest {
     Icon icon = Icon::None;
     QStringList buttons;   // captions in display order
     int defaultButton = 0; // index into buttons
+    // The button that Esc and the title bar's close button press; -1: none,
+    // and then both do nothing and only a button ends the box.
+    int escapeButton = -1;
 };
 
-// Returns the index of the pressed button, or -1 when the box was closed
-// without a button (Esc, title-bar close).
+// Returns the index of the pressed button; closing the box presses its escape
+// button. A handler may answer only what the real box can: a button index.
 using MessageBoxHandler = std::function<int(const MessageBoxRequest &)>;
 // Runs a dialog modally and returns its result (QDialog::exec semantics).
 using DialogHandler = std::function<int(QDialog &)>;

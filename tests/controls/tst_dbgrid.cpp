@@ -284,6 +284,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("deleted");
         QTest::newRow("sqlite OK") << Backend::Sqlite << "OK" << true;
         QTest::newRow("sqlite cancel") << Backend::Sqlite << u8("キャンセル") << false;
+        QTest::newRow("sqlite Esc") << Backend::Sqlite << ModalScript::closeAnswer() << false;
         QTest::newRow("postgres OK") << Backend::Postgres << "OK" << true;
     }
     void ctrlDeleteAsks()

@@ -162,6 +162,7 @@ private Q_SLOTS:
             const char *name = b == Backend::Sqlite ? "sqlite" : "postgres";
             QTest::addRow("%s, yes commits", name) << b << u8("はい(&Y)") << true;
             QTest::addRow("%s, no rolls back", name) << b << u8("いいえ(&N)") << false;
+            QTest::addRow("%s, Esc or the close button rolls back", name) << b << ModalScript::closeAnswer() << false;
         }
     }
     void leavingAChangedTableAsks()
