@@ -2,6 +2,7 @@
 #include "app/TMainForm.h"
 #include "platform/Application.h"
 #include "platform/FontSubstitution.h"
+#include "platform/QtTranslations.h"
 
 #include <QApplication>
 #include <memory>
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication qtApp(argc, argv);
     installFontSubstitutions();
+    installQtTranslations(); // without the file Qt's dialogs stay English; the program still runs
     Application &app = Application::instance();
     app.setTitle(QStringLiteral("Quorvel"));
     app.installHintTracking();
