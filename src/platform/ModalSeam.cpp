@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
-#include <QFontDialog>
+#include "platform/FontDialogBox.h"
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -81,17 +81,14 @@ int execDialog(QDialog &dialog)
     return dialog.exec();
 }
 
-std::optional<QFont> pickFont(const QFont &initial, const QColor &initialColor, QColor *chosenColor)
+std::optional<TFont> pickFont(const TFont &initial)
 {
     if (fontHandler())
-        return fontHandler()(initial, initialColor, chosenColor);
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, initial, QApplication::activeWindow());
-    if (!ok)
+        return fontHandler()(initial);
+    FontDialogBox dialog(initial, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    if (chosenColor)
-        *chosenColor = initialColor; // Qt's font dialog offers no colour
-    return font;
+    return dialog.font();
 }
 
 std::optional<QColor> pickColor(const QColor &initial)
