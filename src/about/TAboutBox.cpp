@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSvgRenderer>
 #include <QPainter>
+#include <QTimer>
 
 TAboutBox *AboutBox = nullptr;
 
@@ -114,4 +115,20 @@ void TAboutBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TAboutBox::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        // After the window manager has finished minimising, not in the middle of it.
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible() || !(windowState() & Qt::WindowMinimized))
+                return;
+            setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+            show();
+            raise();
+            activateWindow();
+        });
+    }
 }
