@@ -1,3 +1,4 @@
+#include "PostgresServer.h"
 #include "TableScenario.h"
 #include "app/ToolBar.h"
 #include "controls/DBGrid.h"
@@ -22,9 +23,16 @@ class ClipboardTest : public QObject {
     ScenarioDatabase *db = nullptr;
     QString alias;
 
-    // Opens 品目 (or `table`) from the tree, as the user does.
-    void start(Backend backend, const QString &rows = QStringLiteral("(1, 'りんご', 120, 1.5), (2, NULL, NULL, NULL)"),
-               const QString &table = QString::fromUtf8("品目"))
+    // Opens 品目 (or `table`) from the tree, as the user does. False when the
+    // window could not be set up; the failure is recorded and the test must end.
+    [[nodiscard]] bool start(Backend backend,
+                             const QString &rows = QStringLiteral("(1, 'りんご', 120, 1.5), (2, NULL, NULL, NULL)"),
+                             const QString &table = QString::fromUtf8("品目"))
+    {
+        setUp(backend, rows, table);
+        return !QTest::currentTestFailed();
+    }
+    void setUp(Backend backend, const QString &rows, const QString &table)
     {
         s = std::make_unique<TableScenario>();
         db = s->addAlias(backend, QStringLiteral("Clip"), &alias);
@@ -72,10 +80,13 @@ private Q_SLOTS:
     void copyPutsTheCellTextOnTheClipboard()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         QFETCH(QString, field);
         QFETCH(int, row);
         QFETCH(QString, expected);
-        start(backend);
+        if (!start(backend))
+            return;
         QGuiApplication::clipboard()->setText(QStringLiteral("old"));
         s->form->Table1->MoveBy(row);
         selectCell(field);
@@ -98,7 +109,8 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(int, row);
         QFETCH(QString, clip);
-        start(Backend::Sqlite);
+        if (!start(Backend::Sqlite))
+            return;
         s->form->Table1->MoveBy(row);
         selectCell(field);
         s->form->Cut_SpeedButton->click();
@@ -137,11 +149,14 @@ private Q_SLOTS:
     void pasteSetsTheFieldFromText()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         QFETCH(QString, field);
         QFETCH(QString, clip);
         QFETCH(QString, stored);
         QFETCH(QString, error);
-        start(backend);
+        if (!start(backend))
+            return;
         selectCell(field);
         QGuiApplication::clipboard()->setText(clip);
         s->form->Paste_EditMenu->trigger();
@@ -169,7 +184,8 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(bool, picture);
         QFETCH(bool, nullAfter);
-        start(Backend::Sqlite);
+        if (!start(Backend::Sqlite))
+            return;
         selectCell(field);
         if (picture) {
             QImage image(4, 4, QImage::Format_RGB32);
@@ -186,7 +202,8 @@ private Q_SLOTS:
 
     void pasteOnAnEmptyTableStartsANewRow()
     {
-        start(Backend::Sqlite, QString());
+        if (!start(Backend::Sqlite, QString()))
+            return;
         selectCell(u8("名前"));
         QGuiApplication::clipboard()->setText(u8("ぶどう"));
         s->form->Paste_EditMenu->trigger();
@@ -199,7 +216,8 @@ private Q_SLOTS:
 
     void commandsDoNothingWhileTheGridIsHidden()
     {
-        start(Backend::Sqlite);
+        if (!start(Backend::Sqlite))
+            return;
         selectCell(u8("名前"));
         s->form->DBGrid1->hide();
         QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
@@ -213,7 +231,8 @@ private Q_SLOTS:
 
     void readOnlyTableRefusesCutAfterTheClipboardIsWritten()
     {
-        start(Backend::Sqlite, QStringLiteral("(1, 'りんご', 120, 1.5)"), u8("品目一覧"));
+        if (!start(Backend::Sqlite, QStringLiteral("(1, 'りんご', 120, 1.5)"), u8("品目一覧")))
+            return;
         QVERIFY(!s->form->Table1->CanModify());
         selectCell(u8("名前"));
         s->form->Cut_EditMenu->trigger();
@@ -237,7 +256,8 @@ private Q_SLOTS:
     void keysBelongToTheEditMenuFromEveryControl()
     {
         QFETCH(QString, control);
-        start(Backend::Sqlite);
+        if (!start(Backend::Sqlite))
+            return;
         selectCell(u8("名前"));
         s->form->activateWindow();
         auto *widget = s->form->findChild<QWidget *>(control);
@@ -257,7 +277,8 @@ private Q_SLOTS:
 
     void keysFromAFloatingToolbarAndWithNoTableOpen()
     {
-        start(Backend::Sqlite);
+        if (!start(Backend::Sqlite))
+            return;
         selectCell(u8("数量"));
         ToolBar *bar = s->form->ToolBar2;
         bar->setFloating(true);
@@ -282,7 +303,8 @@ private Q_SLOTS:
 
     void navigatorButtonsFirstGiveTheGridTheFocus()
     {
-        start(Backend::Sqlite);
+        if (!start(Backend::Sqlite))
+            return;
         s->form->activateWindow();
         s->form->TreeView1->setFocus();
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(s->form->TreeView1));
@@ -303,7 +325,8 @@ private Q_SLOTS:
 
     void navigatorReportsAHiddenGridAndDoesNothing()
     {
-        start(Backend::Sqlite);
+        if (!start(Backend::Sqlite))
+            return;
         s->form->DBGrid1->hide();
         s->form->DBNavigator1->button(DBNavigator::nbNext)->click();
         QCOMPARE(s->boxes.texts(), QStringList{u8("無効/非表示ウィンドウにはフォーカスを設定できません.")});

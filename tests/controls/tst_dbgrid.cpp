@@ -1,5 +1,6 @@
 #include "GridWindow.h"
 #include "ModalScript.h"
+#include "PostgresServer.h"
 #include "controls/GridScrollBar.h"
 #include "controls/IndicatorHeader.h"
 #include "data/Field.h"
@@ -182,6 +183,8 @@ private Q_SLOTS:
     void typingEditsAndLeavingTheRowPosts()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         QVERIFY(start(backend));
         m_win->clickCell(1, 2);
         GridWindow::type(QStringLiteral("29"));
@@ -290,6 +293,8 @@ private Q_SLOTS:
     void ctrlDeleteAsks()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         QFETCH(QString, answer);
         QFETCH(bool, deleted);
         QVERIFY(start(backend));
@@ -388,6 +393,8 @@ private Q_SLOTS:
     void refusedPostKeepsTheValues()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         QVERIFY(start(backend));
         m_win->clickCell(1, 0);
         GridWindow::press(Qt::Key_Insert);
@@ -504,6 +511,8 @@ private Q_SLOTS:
     void bigTableEndsAndMiddle()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         const int rows = 20000;
         try {
             m_db = std::make_unique<GridDatabase>(backend);
@@ -558,6 +567,8 @@ private Q_SLOTS:
     void failureIsShownOnceAndTheGridGoesOn()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         try {
             m_db = std::make_unique<GridDatabase>(backend);
             m_db->exec(QStringLiteral("CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
