@@ -5,6 +5,7 @@
 #include "platform/FontDialogBox.h"
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 namespace ModalSeam {
 namespace {
@@ -83,8 +84,16 @@ int execDialog(QDialog &dialog)
 
 std::optional<TFont> pickFont(const TFont &initial)
 {
-    if (fontHandler())
-        return fontHandler()(initial);
+    if (fontHandler()) {
+        const std::optional<TFont> chosen = fontHandler()(initial);
+        // The dialog lists the sixteen fixed colours and the font's own: a
+        // script may answer nothing else.
+        const auto &fixed = FontDialogBox::fixedColors();
+        if (chosen && chosen->Color != initial.Color
+            && std::none_of(fixed.begin(), fixed.end(), [&](const auto &c) { return c.color == chosen->Color; }))
+            qFatal("modal seam: the font dialog offers no colour $%08X", unsigned(chosen->Color));
+        return chosen;
+    }
     FontDialogBox dialog(initial, QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

@@ -4,8 +4,11 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageDlg.h"
+#include "platform/QtTranslations.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -204,6 +207,21 @@ private Q_SLOTS:
         });
         Application::instance().HandleException(Exception(QStringLiteral("gone")));
         QCOMPARE(text, QStringLiteral("gone."));
+    }
+
+    // Qt's own dialogs and standard buttons speak Japanese, whatever the locale.
+    void qtDialogsSpeakJapanese()
+    {
+        QLocale::setDefault(QLocale(QLocale::English));
+        QVERIFY2(installQtTranslations(), "qtbase_ja.qm is not installed (qt6-translations-l10n)");
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("キャンセル"));
+        QColorDialog dialog;
+        QStringList english;
+        for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
+            if (button->text() == QLatin1String("Cancel") || button->text() == QLatin1String("&Pick Screen Color"))
+                english << button->text();
+        QCOMPARE(english, QStringList());
     }
 
     void hintChangesOnlyWhenTheTextChanges()
