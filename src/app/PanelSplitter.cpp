@@ -1,6 +1,7 @@
 #include "app/PanelSplitter.h"
 
 #include <QMouseEvent>
+#include <algorithm>
 
 // The bar between the panels; dragging it moves the left panel's edge.
 class PanelSplitterHandle : public QWidget {
@@ -67,12 +68,13 @@ void PanelSplitter::layoutPanels()
 {
     if (!m_left || !m_right)
         return;
-    // 64-bit arithmetic: a stored width may be anything an int holds.
-    const qint64 h = height();
-    const qint64 left = qBound<qint64>(0, m_panelWidth, QWIDGETSIZE_MAX);
-    const qint64 barLeft = qMin<qint64>(left, QWIDGETSIZE_MAX);
-    const qint64 right = qMax<qint64>(0, qint64(width()) - left - handleWidth());
-    m_left->setGeometry(0, 0, int(left), int(h));
-    m_handle->setGeometry(int(barLeft), 0, handleWidth(), int(h));
-    m_right->setGeometry(int(qMin<qint64>(barLeft + handleWidth(), QWIDGETSIZE_MAX)), 0, int(right), int(h));
+    // 64-bit arithmetic: a stored width may be anything an int holds; Qt's
+    // widgets end at QWIDGETSIZE_MAX.
+    const qint64 limit = QWIDGETSIZE_MAX;
+    const qint64 left = std::clamp<qint64>(m_panelWidth, 0, limit);
+    const qint64 rightLeft = std::min<qint64>(left + handleWidth(), limit);
+    const qint64 right = std::max<qint64>(0, qint64(width()) - left - handleWidth());
+    m_left->setGeometry(0, 0, int(left), height());
+    m_handle->setGeometry(int(left), 0, handleWidth(), height());
+    m_right->setGeometry(int(rightLeft), 0, int(right), height());
 }

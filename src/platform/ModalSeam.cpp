@@ -1,8 +1,10 @@
 #include "platform/ModalSeam.h"
 
+#include "platform/FontDialogBox.h"
+
 #include <QApplication>
 #include <QColorDialog>
-#include "platform/FontDialogBox.h"
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
@@ -43,6 +45,23 @@ QMessageBox::Icon toQt(Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// Keeps a box without an escape button open on Esc and on a close request;
+// Qt would otherwise take a lone button for the escape button.
+class NoEscape : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        return event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel);
+    }
+};
+
 int showRealMessageBox(const MessageBoxRequest &request)
 {
     QMessageBox box(toQt(request.icon), request.caption, request.text, QMessageBox::NoButton,
@@ -55,8 +74,11 @@ int showRealMessageBox(const MessageBoxRequest &request)
         buttons.append(box.addButton(caption, QMessageBox::AcceptRole));
     if (request.defaultButton >= 0 && request.defaultButton < buttons.size())
         box.setDefaultButton(buttons.at(request.defaultButton));
+    NoEscape noEscape;
     if (request.escapeButton >= 0 && request.escapeButton < buttons.size())
         box.setEscapeButton(buttons.at(request.escapeButton));
+    else
+        box.installEventFilter(&noEscape);
     box.exec();
     const int pressed = static_cast<int>(buttons.indexOf(static_cast<QPushButton *>(box.clickedButton())));
     // Ended from outside (the application quitting): as if closed.

@@ -1,6 +1,7 @@
 #include "settings/OuterFrame.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -86,13 +87,15 @@ void OuterFrame::place()
     // the size within the virtual desktop (Qt would allocate a window of any
     // size asked) and the place within the coordinates Qt can add margins to.
     const QSize desktop = virtualDesktopSize();
-    const auto outer = [](std::optional<int> asked, qint64 limit) { return qBound<qint64>(0, *asked, limit); };
+    const auto outer = [](std::optional<int> asked, qint64 limit) { return std::clamp<qint64>(*asked, 0, limit); };
     const qint64 width = m_width ? outer(m_width, desktop.width()) - m_placedWith.left() - m_placedWith.right()
                                  : client.width();
     const qint64 height = m_height ? outer(m_height, desktop.height()) - m_placedWith.top() - m_placedWith.bottom()
                                    : client.height();
-    m_window->resize(int(qMax<qint64>(0, width)), int(qMax<qint64>(0, height)));
-    const auto coordinate = [](qint64 value) { return int(qBound<qint64>(-QWIDGETSIZE_MAX, value, QWIDGETSIZE_MAX)); };
+    m_window->resize(int(std::max<qint64>(0, width)), int(std::max<qint64>(0, height)));
+    const auto coordinate = [](qint64 value) {
+        return int(std::clamp<qint64>(value, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    };
     const QPoint position(coordinate(m_left.value_or(frame.left())), coordinate(m_top.value_or(frame.top())));
     if (m_window->testAttribute(Qt::WA_WState_Created) && m_window->windowHandle())
         m_window->windowHandle()->setFramePosition(position);

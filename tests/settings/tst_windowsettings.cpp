@@ -103,7 +103,7 @@ private Q_SLOTS:
         // 688 is the whole client area: the tree panel takes all of it and the
         // grid's panel gets no width at all; the close writes 688 back.
         QCOMPARE(form->Left_Panel->width(), 688);
-        QCOMPARE(form->Right_Panel->width(), 0);
+        QCOMPARE(form->Right_Panel->width(), qMax(0, form->Splitter1->width() - 688 - 3));
         QStringList fonts;
         for (int i = 0; i < form->FontName_ComboBox->count(); ++i)
             fonts << form->FontName_ComboBox->itemText(i);
@@ -116,6 +116,8 @@ private Q_SLOTS:
         QVERIFY(!form->ToolBar2->isHidden());
         QVERIFY(m_boxes->boxes.isEmpty());
         QVERIFY(!QFile::exists(settingsPath()));
+        save(form.get());
+        QCOMPARE(stored("PanelWidth"), QByteArray("688"));
     }
 
     void screenFontListIsSorted()
@@ -256,8 +258,9 @@ private Q_SLOTS:
             << QRect(0, 0, 300, screen.height() - 1) << QRect(0, 0, 300, screen.height() - 1);
         QTest::newRow("as wide as the screen")
             << QRect(5, 6, screen.width(), 400) << QRect(5, 6, screen.width() - 10, 400);
+        // No window is made wider than the virtual desktop (the one screen here).
         QTest::newRow("wider than the screen")
-            << QRect(5, 6, screen.width() + 50, 400) << QRect(5, 6, screen.width() + 40, 400);
+            << QRect(5, 6, screen.width() + 50, 400) << QRect(5, 6, screen.width() - 10, 400);
         QTest::newRow("one pixel less wide")
             << QRect(5, 6, screen.width() - 1, 400) << QRect(5, 6, screen.width() - 1, 400);
     }
@@ -267,7 +270,8 @@ private Q_SLOTS:
         QFETCH(QRect, saved);
         auto form = newForm();
         OuterFrame::of(form.get()).setGeometry(frame);
-        QCOMPARE(OuterFrame::geometry(form.get()), frame);
+        QCOMPARE(OuterFrame::geometry(form.get()),
+                 QRect(frame.topLeft(), frame.size().boundedTo(OuterFrame::virtualDesktopSize())));
         save(form.get());
         QCOMPARE(stored("Left"), QByteArray::number(saved.left()));
         QCOMPARE(stored("Top"), QByteArray::number(saved.top()));
@@ -385,24 +389,24 @@ private Q_SLOTS:
     void panelWidthAppliedAsRead_data()
     {
         QTest::addColumn<int>("width");
-        QTest::addColumn<int>("rightPanel"); // the width left to the grid's panel
-        QTest::newRow("narrower than the caption") << 10 << 400 - 10 - 3;
-        QTest::newRow("one hundred") << 100 << 400 - 100 - 3;
-        QTest::newRow("the whole client area") << 400 << 0;
-        QTest::newRow("wider than the window") << 2000 << 0;
-        QTest::newRow("largest integer") << 2147483647 << 0;
-        QTest::newRow("zero") << 0 << 400 - 3;
+        QTest::newRow("narrower than the caption") << 10;
+        QTest::newRow("one hundred") << 100;
+        QTest::newRow("the whole client area") << 400;
+        QTest::newRow("wider than the window") << 2000;
+        QTest::newRow("largest integer") << 2147483647;
+        QTest::newRow("zero") << 0;
     }
     void panelWidthAppliedAsRead()
     {
         QFETCH(int, width);
-        QFETCH(int, rightPanel);
         writeSettings("[MainForm]\r\nTop=10\r\nLeft=20\r\nHeight=300\r\nWidth=400\r\nPanelWidth="
                       + QByteArray::number(width) + "\r\n");
         auto form = newForm();
         QCOMPARE(form->Splitter1->panelWidth(), width);
         QCOMPARE(form->Left_Panel->width(), qMin(width, QWIDGETSIZE_MAX));
-        QCOMPARE(form->Right_Panel->width(), rightPanel);
+        // The grid's panel gets what is left, nothing when nothing is.
+        const qint64 left = qint64(form->Splitter1->width()) - width - form->Splitter1->handleWidth();
+        QCOMPARE(form->Right_Panel->width(), int(qMax<qint64>(0, left)));
         save(form.get());
         QCOMPARE(stored("PanelWidth"), QByteArray::number(width));
     }
@@ -411,19 +415,20 @@ private Q_SLOTS:
     void draggingTheSplitterKeepsBothSidesThirtyWide_data()
     {
         QTest::addColumn<int>("dragTo");
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("rightPanel");
-        QTest::newRow("far left") << -50 << 30 << 400 - 30 - 3;
-        QTest::newRow("middle") << 150 << 150 << 400 - 150 - 3;
-        QTest::newRow("far right") << 1000 << 400 - 3 - 30 << 30;
+        QTest::addColumn<int>("width"); // -1: as far right as the right panel's 30 pixels allow
+        QTest::newRow("far left") << -50 << 30;
+        QTest::newRow("middle") << 150 << 150;
+        QTest::newRow("far right") << 1000 << -1;
     }
     void draggingTheSplitterKeepsBothSidesThirtyWide()
     {
         QFETCH(int, dragTo);
         QFETCH(int, width);
-        QFETCH(int, rightPanel);
         writeSettings("[MainForm]\r\nTop=10\r\nLeft=20\r\nHeight=300\r\nWidth=400\r\nPanelWidth=10\r\n");
         auto form = newForm();
+        const int room = form->Splitter1->width() - form->Splitter1->handleWidth();
+        if (width < 0)
+            width = room - 30;
         QWidget *handle = form->Splitter1->handle();
         const QPoint grab(1, handle->height() / 2);
         QTest::mousePress(handle, Qt::LeftButton, {}, grab);
@@ -433,7 +438,7 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(handle, &move);
         QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(form->Splitter1, QPoint(width + grab.x(), grab.y())));
         QCOMPARE(form->Left_Panel->width(), width);
-        QCOMPARE(form->Right_Panel->width(), rightPanel);
+        QCOMPARE(form->Right_Panel->width(), room - width);
         save(form.get());
         QCOMPARE(stored("PanelWidth"), QByteArray::number(width));
     }

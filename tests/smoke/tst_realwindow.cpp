@@ -134,7 +134,7 @@ class RealWindowTest : public QObject {
         if (!file.open(QIODevice::ReadOnly))
             return "<no file>";
         for (const QByteArray &line : file.readAll().split('\n'))
-            if (line.startsWith(QByteArray(key) + '='))
+            if (line.startsWith(QByteArray(QByteArray(key) + '=')))
                 return line.mid(qstrlen(key) + 1).trimmed();
         return "<none>";
     }
