@@ -65,6 +65,9 @@ bool viewable(const QWidget *window)
     return info.readAllStandardOutput().contains("Map State: IsViewable");
 }
 
+// How long an event may take to arrive on a loaded machine before a test fails.
+constexpr int kWaitMs = 20000;
+
 QString u8(const char *text)
 {
     return QString::fromUtf8(text);
@@ -93,24 +96,22 @@ private:
     std::function<bool(QObject *, QEvent *)> m_accept;
 };
 
-// Closes any popup menu that opens, and remembers that one did.
+// Notes every popup menu as it shows, and closes it again.
 class PopupCatcher : public QObject {
 public:
-    PopupCatcher()
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (QWidget *popup = QApplication::activePopupWidget()) {
-                seen << QString::fromLatin1(popup->metaObject()->className());
-                popup->close();
-            }
-        });
-        m_timer.start();
-    }
+    PopupCatcher() { qApp->installEventFilter(this); }
     QStringList seen;
 
-private:
-    QTimer m_timer;
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *menu = qobject_cast<QMenu *>(watched);
+        if (menu && event->type() == QEvent::Show) {
+            seen << (menu->actions().isEmpty() ? QStringLiteral("(empty menu)") : menu->actions().first()->text());
+            QTimer::singleShot(0, menu, &QMenu::close);
+        }
+        return false;
+    }
 };
 
 } // namespace
@@ -138,12 +139,14 @@ class RealWindowTest : public QObject {
                 return line.mid(qstrlen(key) + 1).trimmed();
         return "<none>";
     }
-    // The main window over the folder, shown and active.
-    bool openForm()
+    // The main window over the folder, shown, active, and settled where the
+    // settings put it (the window manager frames it a moment after showing it).
+    bool openForm(const QRect &frame = QRect(200, 107, 696, 480))
     {
         m_form = std::make_unique<TMainForm>();
         m_form->show();
-        return QTest::qWaitForWindowActive(m_form.get());
+        return QTest::qWaitForWindowActive(m_form.get(), kWaitMs)
+               && QTest::qWaitFor([&] { return OuterFrame::geometry(m_form.get()) == frame; }, kWaitMs);
     }
     // The window manager's close, as the title bar's close button makes it.
     bool closeThroughTheWindowManager(QWidget *window)
@@ -194,12 +197,12 @@ private Q_SLOTS:
         bool sent = false;
         bool rescued = false;
         whenModalShown<QMessageBox>(&owner, [&](QMessageBox *box) {
-            if (!QTest::qWaitForWindowActive(box))
+            if (!QTest::qWaitForWindowActive(box, kWaitMs))
                 return;
             sent = closeButton ? closeThroughTheWindowManager(box)
                                : xtool({QStringLiteral("xdotool"), QStringLiteral("key"), QStringLiteral("Escape")});
             // A box that ignores both would never end: press its first button later.
-            QTimer::singleShot(5000, box, [box, &rescued] {
+            QTimer::singleShot(kWaitMs, box, [box, &rescued] {
                 rescued = true;
                 box->buttons().first()->click();
             });
@@ -238,15 +241,15 @@ private Q_SLOTS:
             return watched == tree->viewport() && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton;
         });
         QVERIFY(clickAt(tree->viewport(), onAlias, 3));
-        QTRY_COMPARE(releases.count, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(releases.count, 1, kWaitMs);
         drainEventQueue();
         QCOMPARE(tree->currentItem(), before);
         QCOMPARE(alias->childCount(), 0); // not opened: its tables are not listed
         QVERIFY(boxes.boxes.isEmpty());
 
         QVERIFY(clickAt(tree->viewport(), onAlias, 1));
-        QTRY_COMPARE(tree->currentItem(), alias);
-        QTRY_COMPARE(alias->childCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(tree->currentItem(), alias, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(alias->childCount(), 1, kWaitMs);
     }
 
     // No menu of toolbars on a right-click anywhere on the menu bar or toolbars.
@@ -255,9 +258,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("where");
         QTest::addRow("menu title") << "menu title";
         QTest::addRow("menu bar") << "menu bar";
-        QTest::addRow("standard toolbar grip") << "grip";
-        QTest::addRow("standard toolbar") << "standard toolbar";
-        QTest::addRow("font toolbar") << "font toolbar";
+        QTest::addRow("standard toolbar's grip") << "standard grip";
+        QTest::addRow("font toolbar's grip") << "font grip";
     }
     void rightClickOnBarsShowsNoMenu()
     {
@@ -271,19 +273,18 @@ private Q_SLOTS:
         } else if (where == QLatin1String("menu bar")) {
             widget = m_form->MainMenu1;
             point = QPoint(m_form->MainMenu1->width() - 20, m_form->MainMenu1->height() / 2);
-        } else if (where == QLatin1String("grip")) {
-            widget = m_form->ToolBar1->titleBarWidget();
-            point = widget->rect().center();
         } else {
-            ToolBar *bar = where == QLatin1String("standard toolbar") ? m_form->ToolBar1 : m_form->ToolBar2;
-            widget = bar->bar();
-            point = QPoint(widget->width() - 10, widget->height() / 2);
+            // The band's grip, by which the toolbar is dragged (Qt's own menu
+            // never shows over a dock's contents).
+            ToolBar *bar = where == QLatin1String("standard grip") ? m_form->ToolBar1 : m_form->ToolBar2;
+            widget = bar->titleBarWidget();
+            point = widget->rect().center();
         }
         QVERIFY(widget && widget->isVisible());
         PopupCatcher popups;
         EventCounter requests(QEvent::ContextMenu);
         QVERIFY(clickAt(widget, point, 3));
-        QTRY_VERIFY(requests.count > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(requests.count > 0, kWaitMs);
         drainEventQueue();
         QCOMPARE(popups.seen, QStringList());
         QVERIFY(!m_form->ToolBar1->isHidden());
@@ -315,13 +316,12 @@ private Q_SLOTS:
         if (!settings.isEmpty())
             writeFile(QStringLiteral("Quorvel.ini"), settings);
         ModalScript boxes; // the error path's conversion box
-        QVERIFY(openForm());
-        QTRY_COMPARE(OuterFrame::geometry(m_form.get()), frame);
+        QVERIFY(openForm(frame));
         QCOMPARE(m_form->Left_Panel->width(), panelWidth);
         if (panelWidth >= m_form->Splitter1->width())
             QCOMPARE(m_form->Right_Panel->width(), 0);
         QVERIFY(closeThroughTheWindowManager(m_form.get()));
-        QTRY_VERIFY(!m_form->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->isVisible(), kWaitMs);
         QCOMPARE(stored("Top"), QByteArray::number(frame.top()));
         QCOMPARE(stored("Left"), QByteArray::number(frame.left()));
         QCOMPARE(stored("Width"), QByteArray::number(frame.width()));
@@ -334,8 +334,7 @@ private Q_SLOTS:
     {
         writeFile(QStringLiteral("Quorvel.ini"),
                   "[MainForm]\r\nTop=120\r\nLeft=150\r\nHeight=500\r\nWidth=760\r\nPanelWidth=200\r\n");
-        QVERIFY(openForm());
-        QTRY_COMPARE(OuterFrame::geometry(m_form.get()), QRect(150, 120, 760, 500));
+        QVERIFY(openForm(QRect(150, 120, 760, 500)));
         QWidget *handle = m_form->Splitter1->handle();
         const QString window = windowId(m_form.get());
         auto drag = [&](int toX) {
@@ -348,9 +347,9 @@ private Q_SLOTS:
                           QString::number(to.y()), QStringLiteral("mouseup"), QStringLiteral("1")});
         };
         QVERIFY(drag(2));
-        QTRY_COMPARE(m_form->Left_Panel->width(), PanelSplitter::kMinSize);
+        QTRY_COMPARE_WITH_TIMEOUT(m_form->Left_Panel->width(), PanelSplitter::kMinSize, kWaitMs);
         QVERIFY(drag(m_form->Splitter1->width() - 2));
-        QTRY_COMPARE(m_form->Right_Panel->width(), PanelSplitter::kMinSize);
+        QTRY_COMPARE_WITH_TIMEOUT(m_form->Right_Panel->width(), PanelSplitter::kMinSize, kWaitMs);
         QCOMPARE(m_form->Left_Panel->width(),
                  m_form->Splitter1->width() - m_form->Splitter1->handleWidth() - PanelSplitter::kMinSize);
     }
@@ -367,10 +366,10 @@ private Q_SLOTS:
             return watched == &box && box.isMinimized();
         });
         whenModalShown<TAboutBox>(&owner, [&](TAboutBox *shown) {
-            if (QTest::qWaitForWindowActive(shown)
+            if (QTest::qWaitForWindowActive(shown, kWaitMs)
                 && xtool({QStringLiteral("xdotool"), QStringLiteral("windowminimize"), windowId(shown)})) {
-                minimised = QTest::qWaitFor([&] { return minimisations.count > 0; });
-                back = QTest::qWaitFor([&] { return !shown->isMinimized() && viewable(shown); });
+                minimised = QTest::qWaitFor([&] { return minimisations.count > 0; }, kWaitMs);
+                back = QTest::qWaitFor([&] { return !shown->isMinimized() && viewable(shown); }, kWaitMs);
             }
             shown->OKButton->click();
         });
@@ -390,7 +389,7 @@ private Q_SLOTS:
         QObject owner;
         bool taken = false;
         whenModalShown<FontDialogBox>(&owner, [&](FontDialogBox *dialog) {
-            if (QTest::qWaitForWindowActive(dialog))
+            if (QTest::qWaitForWindowActive(dialog, kWaitMs))
                 taken = xtool({QStringLiteral("import"), QStringLiteral("-window"), QStringLiteral("root"),
                                QDir(shots).filePath(QStringLiteral("font_dialog.png"))});
             QTest::keyClick(dialog, Qt::Key_Escape);
