@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/Resources.h"
+#include "platform/KeepRestored.h"
 #include "platform/ModalSeam.h"
 
 #include <QGuiApplication>
@@ -11,7 +12,6 @@
 #include <QScreen>
 #include <QSvgRenderer>
 #include <QPainter>
-#include <QTimer>
 
 TAboutBox *AboutBox = nullptr;
 
@@ -57,6 +57,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
                    | Qt::WindowCloseButtonHint);
     setFixedSize(298, 218);
     setModal(true);
+    keepRestored(this);
     QFont own(QString::fromUtf8("ＭＳ Ｐゴシック"));
     own.setPixelSize(12);
     setFont(own);
@@ -115,20 +116,4 @@ void TAboutBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void TAboutBox::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
-        // After the window manager has finished minimising, not in the middle of it.
-        QTimer::singleShot(0, this, [this] {
-            if (!isVisible() || !(windowState() & Qt::WindowMinimized))
-                return;
-            setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-            show();
-            raise();
-            activateWindow();
-        });
-    }
 }

@@ -26,9 +26,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    // A modal box that vanishes leaves the main window blocked: a window
-    // manager that minimises it anyway has it restored at once.
-    void changeEvent(QEvent *event) override;
 
 private:
     bool m_placed = false;

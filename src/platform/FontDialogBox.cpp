@@ -1,5 +1,6 @@
 #include "platform/FontDialogBox.h"
 
+#include "platform/KeepRestored.h"
 #include "platform/Screen.h"
 
 #include <QCheckBox>
@@ -79,7 +80,10 @@ FontDialogBox::FontDialogBox(const TFont &initial, QWidget *parent) : QDialog(pa
 {
     setObjectName(QStringLiteral("FontDialogBox"));
     setWindowTitle(u8("フォント"));
+    // A dialog frame: title and close button, fixed size, never minimised.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
+    keepRestored(this);
 
     m_nameEdit = new QLineEdit(this);
     m_nameEdit->setObjectName(QStringLiteral("FontNameEdit"));
@@ -153,6 +157,7 @@ FontDialogBox::FontDialogBox(const TFont &initial, QWidget *parent) : QDialog(pa
     grid->addLayout(buttons, 0, 3, 3, 1);
     grid->addWidget(effects, 3, 0);
     grid->addWidget(sampleBox, 3, 1, 1, 3);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
     setLayout(grid);
 
     m_nameEdit->setText(initial.Name);

@@ -354,27 +354,40 @@ private Q_SLOTS:
                  m_form->Splitter1->width() - m_form->Splitter1->handleWidth() - PanelSplitter::kMinSize);
     }
 
-    // The window manager may minimise the About box: it comes straight back.
-    void aboutBoxDoesNotStayMinimised()
+    // The window manager may minimise a modal dialog: it comes straight back.
+    void modalDialogsDoNotStayMinimised_data()
     {
+        QTest::addColumn<bool>("aboutBox");
+        QTest::addRow("About box") << true;
+        QTest::addRow("font dialog") << false;
+    }
+    void modalDialogsDoNotStayMinimised()
+    {
+        QFETCH(bool, aboutBox);
         QVERIFY(openForm());
         TAboutBox box;
         QObject owner;
         bool minimised = false;
         bool back = false;
-        EventCounter minimisations(QEvent::WindowStateChange, [&box](QObject *watched, QEvent *) {
-            return watched == &box && box.isMinimized();
-        });
-        whenModalShown<TAboutBox>(&owner, [&](TAboutBox *shown) {
+        auto minimiseThenEnd = [&](QDialog *shown) {
+            EventCounter minimisations(QEvent::WindowStateChange, [shown](QObject *watched, QEvent *) {
+                return watched == shown && shown->isMinimized();
+            });
             if (QTest::qWaitForWindowActive(shown, kWaitMs)
                 && xtool({QStringLiteral("xdotool"), QStringLiteral("windowminimize"), windowId(shown)})) {
                 minimised = QTest::qWaitFor([&] { return minimisations.count > 0; }, kWaitMs);
                 back = QTest::qWaitFor([&] { return !shown->isMinimized() && viewable(shown); }, kWaitMs);
             }
-            shown->OKButton->click();
-        });
-        QCOMPARE(box.ShowModal(), 1);
-        QVERIFY2(minimised, "the window manager did not minimise the box");
+            shown->accept();
+        };
+        if (aboutBox) {
+            whenModalShown<TAboutBox>(&owner, minimiseThenEnd);
+            box.ShowModal();
+        } else {
+            whenModalShown<FontDialogBox>(&owner, minimiseThenEnd);
+            m_form->Font_ShowMenu->trigger();
+        }
+        QVERIFY2(minimised, "the window manager did not minimise the dialog");
         QVERIFY(back);
     }
 
