@@ -8,6 +8,8 @@
 #include "app/PanelSplitter.h"
 #include "app/TMainForm.h"
 #include "app/ToolBar.h"
+#include "data/Field.h"
+#include "data/Table.h"
 #include "platform/Application.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/FontDialogBox.h"
@@ -148,6 +150,38 @@ class RealWindowTest : public QObject {
         return QTest::qWaitForWindowActive(m_form.get(), kWaitMs)
                && QTest::qWaitFor([&] { return OuterFrame::geometry(m_form.get()) == frame; }, kWaitMs);
     }
+    // An SQLite alias with the table items (id, v): one row, v = 'old'. Each
+    // test gets an alias name of its own: the session keeps every alias it opened.
+    void writeSample() const
+    {
+        static int serial = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setup"));
+            db.setDatabaseName(m_folder->filePath(QStringLiteral("sample.db")));
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY, v TEXT)")));
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO items VALUES (1, 'old')")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+        writeFile(QStringLiteral("aliases.ini"),
+                  "[Sample" + QByteArray::number(++serial) + "]\nDriver=SQLITE\nDatabase=sample.db\n");
+    }
+    QString storedValue() const
+    {
+        QString value;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
+            db.setDatabaseName(m_folder->filePath(QStringLiteral("sample.db")));
+            QSqlQuery query(db);
+            if (db.open() && query.exec(QStringLiteral("SELECT v FROM items")) && query.next())
+                value = query.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("look"));
+        return value;
+    }
+
     // The window manager's close, as the title bar's close button makes it.
     bool closeThroughTheWindowManager(QWidget *window)
     {
@@ -216,18 +250,56 @@ private Q_SLOTS:
         QCOMPARE(answer, result);
     }
 
+    // Closing the window with a posted change asks; Esc or the question's own
+    // close button rolls back, and the program still ends.
+    void closingWithAChangeRollsBackOnEscAndTheCloseButton_data()
+    {
+        QTest::addColumn<bool>("closeButton");
+        QTest::addRow("Esc") << false;
+        QTest::addRow("close button") << true;
+    }
+    void closingWithAChangeRollsBackOnEscAndTheCloseButton()
+    {
+        QFETCH(bool, closeButton);
+        writeSample();
+        QVERIFY(openForm());
+        QTreeWidgetItem *alias = m_form->TreeView1->topLevelItem(0)->child(0);
+        QVERIFY(alias);
+        m_form->TreeView1->setCurrentItem(alias); // the keyboard's way: lists the tables
+        QVERIFY(alias->childCount() == 1);
+        m_form->TreeView1->setCurrentItem(alias->child(0));
+        QVERIFY(m_form->Table1->Active());
+        m_form->Table1->Edit();
+        m_form->Table1->FieldByName(QStringLiteral("v"))->setAsString(QStringLiteral("new"));
+        m_form->Table1->Post();
+
+        QObject owner;
+        QString question;
+        bool sent = false;
+        bool rescued = false;
+        whenModalShown<QMessageBox>(&owner, [&](QMessageBox *box) {
+            question = box->text();
+            if (QTest::qWaitForWindowActive(box, kWaitMs))
+                sent = closeButton ? closeThroughTheWindowManager(box)
+                                   : xtool({QStringLiteral("xdotool"), QStringLiteral("key"), QStringLiteral("Escape")});
+            // A box that ignored the gesture would hold the close for ever.
+            QTimer::singleShot(kWaitMs, box, [box, &rescued] {
+                rescued = true;
+                box->buttons().last()->click();
+            });
+        });
+        QVERIFY(closeThroughTheWindowManager(m_form.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->isVisible(), kWaitMs);
+        QVERIFY(sent);
+        QVERIFY2(!rescued, "the question stayed open");
+        QCOMPARE(question, u8("レコードが変更されました。テーブルを更新しますか？"));
+        QCOMPARE(storedValue(), QStringLiteral("old"));
+    }
+
     // A right-click on a node neither selects nor opens it; a left click does.
     void rightClickLeavesTheTreeAsItWas()
     {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setup"));
-            db.setDatabaseName(m_folder->filePath(QStringLiteral("sample.db")));
-            QVERIFY(db.open());
-            QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY)")));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("setup"));
-        writeFile(QStringLiteral("aliases.ini"), "[Sample]\nDriver=SQLITE\nDatabase=sample.db\n");
+        writeSample();
         ModalScript boxes;
         QVERIFY(openForm());
         QTreeWidget *tree = m_form->TreeView1;
