@@ -162,6 +162,7 @@ private Q_SLOTS:
         QObject owner;
         QString caption;
         QStringList captions;
+        bool stayedOpen = false;
         whenModalShown<QMessageBox>(&owner, [&](QMessageBox *box) {
             caption = box->windowTitle();
             for (QAbstractButton *b : box->buttons())
@@ -171,8 +172,17 @@ private Q_SLOTS:
             case Gesture::CloseRequest: requestClose(box); break;
             case Gesture::Enter: QTest::keyClick(box, Qt::Key_Return); break;
             }
+            // A box that ignored the gesture would never end: note it and end it.
+            QMetaObject::invokeMethod(box, [box, &stayedOpen] {
+                if (box->isVisible()) {
+                    stayedOpen = true;
+                    box->buttons().first()->click();
+                }
+            }, Qt::QueuedConnection);
         });
-        QCOMPARE(MessageDlg(QStringLiteral("q"), mtConfirmation, buttonSet(buttons), 0), result);
+        const int answer = MessageDlg(QStringLiteral("q"), mtConfirmation, buttonSet(buttons), 0);
+        QVERIFY(!stayedOpen);
+        QCOMPARE(answer, result);
         QCOMPARE(caption, QString::fromUtf8("確認"));
         QVERIFY(!captions.isEmpty());
     }

@@ -147,8 +147,16 @@ class RealWindowTest : public QObject {
     {
         m_form = std::make_unique<TMainForm>();
         m_form->show();
-        return QTest::qWaitForWindowActive(m_form.get(), kWaitMs)
-               && QTest::qWaitFor([&] { return OuterFrame::geometry(m_form.get()) == frame; }, kWaitMs);
+        if (!QTest::qWaitForWindowActive(m_form.get(), kWaitMs)) {
+            qWarning("the main window did not become active");
+            return false;
+        }
+        if (!QTest::qWaitFor([&] { return OuterFrame::geometry(m_form.get()) == frame; }, kWaitMs)) {
+            const QRect is = OuterFrame::geometry(m_form.get());
+            qWarning("outer frame %d,%d %dx%d", is.left(), is.top(), is.width(), is.height());
+            return false;
+        }
+        return true;
     }
     // An SQLite alias with the table items (id, v): one row, v = 'old'. Each
     // test gets an alias name of its own: the session keeps every alias it opened.
