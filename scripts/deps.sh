@@ -5,7 +5,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake qt6-base-dev qt6-svg-dev
+  build-essential cmake qt6-base-dev qt6-svg-dev qt6-translations-l10n
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   unixodbc-dev libsqlite3-dev libsqliteodbc
   fonts-ipafont-gothic fonts-ipafont-mincho

@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/Resources.h"
+#include "platform/KeepRestored.h"
 #include "platform/ModalSeam.h"
 
 #include <QGuiApplication>
@@ -56,6 +57,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
                    | Qt::WindowCloseButtonHint);
     setFixedSize(298, 218);
     setModal(true);
+    keepRestored(this);
     QFont own(QString::fromUtf8("ＭＳ Ｐゴシック"));
     own.setPixelSize(12);
     setFont(own);

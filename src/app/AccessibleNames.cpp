@@ -1,5 +1,6 @@
 #include "app/AccessibleNames.h"
 
+#include "app/PanelSplitter.h"
 #include "app/TMainForm.h"
 #include "controls/DBGrid.h"
 
@@ -7,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSizeGrip>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QTreeWidget>
 
@@ -25,7 +25,7 @@ void nameForScreenReaders(TMainForm &form)
     form.FontSize_ComboBox->lineEdit()->setAccessibleName(fontSize);
 
     // The two grips a user drags.
-    if (QSplitterHandle *handle = form.Splitter1->handle(1))
+    if (QWidget *handle = form.Splitter1->handle())
         handle->setAccessibleName(QString::fromUtf8("ツリーの幅"));
     if (auto *grip = form.StatusBar1->findChild<QSizeGrip *>())
         grip->setAccessibleName(QString::fromUtf8("ウィンドウのサイズ"));

@@ -28,17 +28,10 @@ FontDialog::FontDialog(QObject *parent) : QObject(parent), Font(designFont())
 
 bool FontDialog::Execute()
 {
-    QColor chosenColor = Font.qColor();
-    const std::optional<QFont> chosen = ModalSeam::pickFont(Font.toQFont(), chosenColor, &chosenColor);
+    const std::optional<TFont> chosen = ModalSeam::pickFont(Font);
     if (!chosen)
         return false;
-    TFont font;
-    font.Name = chosen->family();
-    font.Size = chosen->pointSize();
-    font.Color = chosenColor == Font.qColor() ? Font.Color : QColorToColor(chosenColor);
-    font.Style = (chosen->bold() ? fsBold : 0u) | (chosen->italic() ? fsItalic : 0u)
-                 | (chosen->underline() ? fsUnderline : 0u) | (chosen->strikeOut() ? fsStrikeOut : 0u);
-    Font = font;
+    Font = *chosen;
     return true;
 }
 

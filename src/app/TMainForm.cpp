@@ -3,6 +3,8 @@
 #include "app/AccessibleNames.h"
 #include "app/Components.h"
 #include "app/Main.h"
+#include "app/MenuStyle.h"
+#include "app/PanelSplitter.h"
 #include "app/Resources.h"
 #include "app/ToolBar.h"
 #include "browser/TreeClickRelay.h"
@@ -13,6 +15,7 @@
 #include "data/Session.h"
 #include "data/Table.h"
 #include "platform/Application.h"
+#include "settings/OuterFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -118,9 +120,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_font(designFont()
     nameForScreenReaders(*this);
     new ClipboardShortcuts(this);
 
-    // Design place and size: outer 696 x 480 at 192, 107; client 688 x 434.
-    move(192, 107);
-    resize(688, 434);
+    // Design place and outer size, 696 x 480 at 192, 107 (a client area of
+    // 688 x 434 in the design's frame); kept where a stored value fails to read.
+    OuterFrame::of(this).setGeometry(QRect(192, 107, 696, 480));
     applyWindowFont();
 
     Application::instance().guard([this] { FormCreate(); });
@@ -158,9 +160,12 @@ void TMainForm::createMenus()
         menu->addAction(action);
         return action;
     };
-    auto menu = [this, &app](const char *name, const char *caption) {
+    app.trackMenuBar(MainMenu1);
+    auto *menuStyle = new MenuStyle(this);
+    auto menu = [this, &app, menuStyle](const char *name, const char *caption) {
         auto *m = MainMenu1->addMenu(u8(caption));
         m->setObjectName(QLatin1String(name));
+        m->setStyle(menuStyle);
         m->menuAction()->setObjectName(QLatin1String(name) + QStringLiteral("_Item"));
         app.trackMenu(m);
         return m;
@@ -239,6 +244,9 @@ void TMainForm::createToolBars()
     FontName_ComboBox->setEditable(true);
     FontName_ComboBox->setInsertPolicy(QComboBox::NoInsert);
     FontName_ComboBox->setFixedWidth(145);
+    // The box shows what was typed, which is also what the window font gets:
+    // an inline completion would show a whole name while a partial one is set.
+    FontName_ComboBox->setCompleter(nullptr);
     ToolButton2 = gap(ToolBar2, QStringLiteral("ToolButton2"));
     FontSize_ComboBox = new QComboBox(ToolBar2);
     FontSize_ComboBox->setObjectName(QStringLiteral("FontSize_ComboBox"));
@@ -277,10 +285,8 @@ void TMainForm::createToolBars()
 
 void TMainForm::createPanels()
 {
-    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1 = new PanelSplitter(this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(3);
-    Splitter1->setChildrenCollapsible(false);
 
     Left_Panel = new QFrame(Splitter1);
     Left_Panel->setObjectName(QStringLiteral("Left_Panel"));
@@ -318,10 +324,8 @@ void TMainForm::createPanels()
     rightLayout->addWidget(DBGrid1, 1);
     rightLayout->addStretch(0);
 
-    Splitter1->addWidget(Left_Panel);
-    Splitter1->addWidget(Right_Panel);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({233, 452});
+    Splitter1->setPanels(Left_Panel, Right_Panel);
+    Splitter1->setPanelWidth(233);
     setCentralWidget(Splitter1);
 
     StatusBar1 = new QStatusBar(this);

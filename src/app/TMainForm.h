@@ -10,7 +10,6 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QSplitter;
 class QStatusBar;
 class QToolButton;
 class QTreeWidget;
@@ -24,6 +23,7 @@ class DBGrid;
 class DBNavigator;
 class FontDialog;
 class ImageList;
+class PanelSplitter;
 class Table;
 class ToolBar;
 
@@ -77,7 +77,7 @@ public:
     QFrame *Left_Panel = nullptr;
     QLabel *Alias_Panel = nullptr;
     QTreeWidget *TreeView1 = nullptr;
-    QSplitter *Splitter1 = nullptr;
+    PanelSplitter *Splitter1 = nullptr;
     QFrame *Right_Panel = nullptr;
     QLabel *Name_Panel = nullptr;
     DBGrid *DBGrid1 = nullptr;
@@ -130,6 +130,10 @@ public:
     const TFont &Font() const { return m_font; }
     void setFont(const TFont &font);
     using QMainWindow::setFont;
+
+    // No menu of toolbars on a right-click: their visibility changes through
+    // the View menu, the stored settings and a floating toolbar's close button.
+    QMenu *createPopupMenu() override { return nullptr; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -2,6 +2,7 @@
 #include "app/TMainForm.h"
 #include "platform/Application.h"
 #include "platform/FontSubstitution.h"
+#include "platform/QtTranslations.h"
 
 #include <QApplication>
 #include <memory>
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     // The launcher entry's id, so desktops match the window to its entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvel.Quorvel"));
     installFontSubstitutions();
+    installQtTranslations(); // without the file Qt's dialogs stay English; the program still runs
     Application &app = Application::instance();
     app.setTitle(QStringLiteral("Quorvel"));
     app.installHintTracking();

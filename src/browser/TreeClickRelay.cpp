@@ -16,6 +16,14 @@ TreeClickRelay::TreeClickRelay(QTreeWidget *tree, std::function<void()> onClick)
 
 bool TreeClickRelay::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only the left button and the keyboard select a node: Qt moves the
+    // current node on any button, which would open what was right-clicked.
+    const QEvent::Type type = event->type();
+    if (watched == m_tree->viewport()
+        && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+            || type == QEvent::MouseButtonDblClick)
+        && static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+        return true;
     if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress) {
         m_leftPress = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
         m_blockedDuringPress = false;

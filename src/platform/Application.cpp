@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -53,6 +54,7 @@ void Application::HandleException(const std::exception &error)
     request.text = messageWithFullStop(messageOf(error));
     request.icon = ModalSeam::Icon::Error;
     request.buttons << QStringLiteral("OK");
+    request.escapeButton = 0; // Esc and the close button dismiss it too
     ModalSeam::messageBox(request);
 }
 
@@ -101,10 +103,24 @@ void Application::trackMenu(QMenu *menu)
     connect(menu, &QMenu::hovered, this, [this](QAction *action) {
         setHint(action->isSeparator() ? QString() : longHint(action->property(kHintProperty).toString()));
     });
-    connect(menu, &QMenu::aboutToShow, this, [this] { ++m_openMenus; });
+    // An opened menu shows its title's hint until an item is highlighted.
+    // Moving to the next title may open the new menu before the old one hides,
+    // so only the last menu to close empties the status bar.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        ++m_openMenus;
+        setHint(longHint(menu->menuAction()->property(kHintProperty).toString()));
+    });
     connect(menu, &QMenu::aboutToHide, this, [this] {
         m_openMenus = qMax(0, m_openMenus - 1);
-        setHint(QString());
+        if (m_openMenus == 0)
+            setHint(QString());
+    });
+}
+
+void Application::trackMenuBar(QMenuBar *bar)
+{
+    connect(bar, &QMenuBar::hovered, this, [this](QAction *action) {
+        setHint(longHint(action->property(kHintProperty).toString()));
     });
 }
 
@@ -122,6 +138,13 @@ void Application::updateHintFromPointer()
         return; // the highlighted menu item owns the hint
     QWidget *w = QApplication::widgetAt(QCursor::pos());
     QString hint;
+    if (auto *bar = qobject_cast<QMenuBar *>(w)) {
+        // A menu title under the pointer is highlighted and shows its hint.
+        if (QAction *title = bar->actionAt(bar->mapFromGlobal(QCursor::pos())))
+            hint = longHint(title->property(kHintProperty).toString());
+        setHint(hint);
+        return;
+    }
     for (; w; w = w->parentWidget()) {
         const QVariant value = w->property(kHintProperty);
         if (value.isValid()) {

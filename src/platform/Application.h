@@ -9,6 +9,7 @@
 class QAction;
 class QWidget;
 class QMenu;
+class QMenuBar;
 
 // The program's application object: title, the status hint, and the default
 // error handling. One instance, reached through Application::instance().
@@ -56,6 +57,8 @@ public:
     static QString shortHint(const QString &hint);
     // Menu items show their whole hint while highlighted; closing empties it.
     void trackMenu(QMenu *menu);
+    // Menu titles show their hint while highlighted (pointer or keyboard).
+    void trackMenuBar(QMenuBar *bar);
 
     // Starts following the pointer for hints (idempotent).
     void installHintTracking();

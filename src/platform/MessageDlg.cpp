@@ -2,6 +2,7 @@
 
 #include "platform/ModalSeam.h"
 
+#include <algorithm>
 #include <vector>
 
 int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/)
@@ -41,12 +42,17 @@ int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons,
     add(mbOK, "OK", mrOk);
     add(mbCancel, "キャンセル", mrCancel);
 
+    // Esc and the close button press the cancel button, else No, else OK.
+    for (int result : {int(mrCancel), int(mrNo), int(mrOk)}) {
+        const auto found = std::find(results.begin(), results.end(), result);
+        if (found != results.end()) {
+            request.escapeButton = static_cast<int>(found - results.begin());
+            break;
+        }
+    }
+
     const int index = ModalSeam::messageBox(request);
     if (index >= 0 && index < static_cast<int>(results.size()))
         return results[static_cast<size_t>(index)];
-    if (buttons.contains(mbCancel))
-        return mrCancel;
-    if (buttons.contains(mbNo))
-        return mrNo;
-    return mrOk;
+    return mrNone;
 }

@@ -23,7 +23,7 @@ private:
 };
 
 // Shows a modal message box captioned after its kind ("警告", "エラー",
-// "情報", "確認") and returns the modal result of the pressed button;
-// closing the box without a button gives mrCancel, or mrNo when the box
-// has no cancel button.
+// "情報", "確認") and returns the modal result of the pressed button.
+// Esc and the title bar's close button press the cancel button, or No when
+// there is none, or OK; a box with none of these cannot be closed that way.
 int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext);

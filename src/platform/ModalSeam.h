@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QColor>
-#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+
+#include "platform/Graphics.h"
 
 class QDialog;
 
@@ -21,20 +22,25 @@ struct MessageBoxRequest {
     Icon icon = Icon::None;
     QStringList buttons;   // captions in display order
     int defaultButton = 0; // index into buttons
+    // The button that Esc and the title bar's close button press; -1: none,
+    // and then both do nothing and only a button ends the box.
+    int escapeButton = -1;
 };
 
-// Returns the index of the pressed button, or -1 when the box was closed
-// without a button (Esc, title-bar close).
+// Returns the index of the pressed button; closing the box presses its escape
+// button. A handler may answer only what the real box can: a button index.
 using MessageBoxHandler = std::function<int(const MessageBoxRequest &)>;
 // Runs a dialog modally and returns its result (QDialog::exec semantics).
 using DialogHandler = std::function<int(QDialog &)>;
 // Font and colour pickers: initial value in, chosen value out (nullopt: cancelled).
-using FontHandler = std::function<std::optional<QFont>(const QFont &initial, const QColor &initialColor, QColor *chosenColor)>;
+// The font carries its colour; the real dialog offers the sixteen fixed
+// colours and the initial one, so a scripted answer should too.
+using FontHandler = std::function<std::optional<TFont>(const TFont &initial)>;
 using ColorHandler = std::function<std::optional<QColor>(const QColor &initial)>;
 
 int messageBox(const MessageBoxRequest &request);
 int execDialog(QDialog &dialog);
-std::optional<QFont> pickFont(const QFont &initial, const QColor &initialColor, QColor *chosenColor);
+std::optional<TFont> pickFont(const TFont &initial);
 std::optional<QColor> pickColor(const QColor &initial);
 
 // Test hooks; an empty function restores the real, interactive behaviour.

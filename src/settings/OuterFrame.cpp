@@ -1,6 +1,9 @@
 #include "settings/OuterFrame.h"
 
 #include <QEvent>
+#include <algorithm>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -80,14 +83,30 @@ void OuterFrame::place()
     m_placedWith = currentMargins();
     const QRect frame = geometry(m_window);
     const QSize client = m_window->size();
-    const int width = m_width ? *m_width - m_placedWith.left() - m_placedWith.right() : client.width();
-    const int height = m_height ? *m_height - m_placedWith.top() - m_placedWith.bottom() : client.height();
-    m_window->resize(qMax(0, width), qMax(0, height));
-    const QPoint position(m_left.value_or(frame.left()), m_top.value_or(frame.top()));
+    // Stored numbers may be anything an int holds: compute in 64 bits, keep
+    // the size within the virtual desktop (Qt would allocate a window of any
+    // size asked) and the place within the coordinates Qt can add margins to.
+    const QSize desktop = virtualDesktopSize();
+    const auto outer = [](std::optional<int> asked, qint64 limit) { return std::clamp<qint64>(*asked, 0, limit); };
+    const qint64 width = m_width ? outer(m_width, desktop.width()) - m_placedWith.left() - m_placedWith.right()
+                                 : client.width();
+    const qint64 height = m_height ? outer(m_height, desktop.height()) - m_placedWith.top() - m_placedWith.bottom()
+                                   : client.height();
+    m_window->resize(int(std::max<qint64>(0, width)), int(std::max<qint64>(0, height)));
+    const auto coordinate = [](qint64 value) {
+        return int(std::clamp<qint64>(value, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    };
+    const QPoint position(coordinate(m_left.value_or(frame.left())), coordinate(m_top.value_or(frame.top())));
     if (m_window->testAttribute(Qt::WA_WState_Created) && m_window->windowHandle())
         m_window->windowHandle()->setFramePosition(position);
     else
         m_window->move(position); // before creation Qt takes this as the frame's place
+}
+
+QSize OuterFrame::virtualDesktopSize()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 void OuterFrame::settle()

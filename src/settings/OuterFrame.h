@@ -27,6 +27,8 @@ public:
     void setLeft(int left);
     void setHeight(int height);
     void setWidth(int width);
+    // The largest outer size a window is given: the virtual desktop's.
+    static QSize virtualDesktopSize();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

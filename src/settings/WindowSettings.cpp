@@ -1,5 +1,6 @@
 // Carrying the window's place, size, font and toolbars between the settings
 // file and the main window.
+#include "app/PanelSplitter.h"
 #include "app/TMainForm.h"
 #include "app/ToolBar.h"
 #include "platform/Conversions.h"
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QSignalBlocker>
-#include <QSplitter>
 
 namespace {
 
@@ -44,24 +44,20 @@ QString cutToBytes(const QString &name, qsizetype limit)
     return name.left(i);
 }
 
+// Applied as read: the panel may leave its neighbour no room at all.
 void setPanelWidth(QFrame *panel, int width)
 {
-    auto *splitter = qobject_cast<QSplitter *>(panel->parentWidget());
-    if (!splitter) {
+    if (auto *splitter = qobject_cast<PanelSplitter *>(panel->parentWidget()))
+        splitter->setPanelWidth(width);
+    else
         panel->resize(width, panel->height());
-        return;
-    }
-    // The neighbour gets what is left, and later whatever the window gains or loses.
-    QList<int> sizes = splitter->sizes();
-    int total = 0;
-    for (int size : sizes)
-        total += size;
-    const int index = splitter->indexOf(panel);
-    for (int i = 0; i < sizes.size(); ++i)
-        sizes[i] = i == index ? width : 0;
-    if (sizes.size() > 1)
-        sizes[index == 0 ? 1 : 0] = qMax(0, total - width);
-    splitter->setSizes(sizes);
+}
+
+int panelWidth(const QFrame *panel)
+{
+    if (auto *splitter = qobject_cast<const PanelSplitter *>(panel->parentWidget()))
+        return splitter->panelWidth();
+    return panel->width();
 }
 
 } // namespace
@@ -127,7 +123,7 @@ void SaveWindowSettings(const QString &section, TMainForm *form, QFrame *panel, 
     const QSize screen = ScreenSize();
     WriteHeight(section, outer.height() < screen.height() ? outer.height() : outer.height() - 10);
     WriteWidth(section, outer.width() < screen.width() ? outer.width() : outer.width() - 10);
-    WritePanelWidth(section, panel->width());
+    WritePanelWidth(section, panelWidth(panel));
 
     const TFont &font = form->Font();
     WriteFontName(section, font.Name);

@@ -87,6 +87,25 @@ private Q_SLOTS:
         QCOMPARE(secondPlace, QPoint(37, 41));
     }
 
+    // A window manager that minimises the modal box anyway gets it back at once.
+    void minimisedBoxIsRestoredAtOnce()
+    {
+        ModalScript script;
+        bool restored = false;
+        script.onDialog = [&](QDialog &dialog) {
+            dialog.show();
+            if (!QTest::qWaitForWindowExposed(&dialog))
+                return -1;
+            dialog.setWindowState(Qt::WindowMinimized);
+            restored = QTest::qWaitFor([&] { return !dialog.isMinimized() && dialog.isVisible(); });
+            dialog.done(1);
+            return dialog.result();
+        };
+        TAboutBox box;
+        QCOMPARE(box.ShowModal(), 1);
+        QVERIFY(restored);
+    }
+
     void escapeLeavesItOpenAndEnterCloses()
     {
         ModalScript script;

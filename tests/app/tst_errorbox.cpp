@@ -1,10 +1,37 @@
+#include "EventQueue.h"
 #include "ModalScript.h"
+#include "RealModal.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageDlg.h"
+#include "platform/QtTranslations.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+
+namespace {
+
+enum class Gesture { Escape, CloseRequest, Enter };
+
+TMsgDlgButtons buttonSet(const QString &name)
+{
+    if (name == QLatin1String("yes no"))
+        return {mbYes, mbNo};
+    if (name == QLatin1String("ok cancel"))
+        return {mbOK, mbCancel};
+    if (name == QLatin1String("yes no cancel"))
+        return {mbYes, mbNo, mbCancel};
+    if (name == QLatin1String("yes"))
+        return {mbYes};
+    return {mbOK};
+}
+
+} // namespace
+Q_DECLARE_METATYPE(Gesture)
 
 class ErrorBoxTest : public QObject {
     Q_OBJECT
@@ -41,11 +68,17 @@ private Q_SLOTS:
     void abortIsSilentAndGuardKeepsGoing()
     {
         ModalScript boxes;
-        bool after = false;
-        Application::instance().guard([] { throw EAbort(); });
-        Application::instance().guard([] { throw std::runtime_error("std failure"); });
-        after = true;
-        QVERIFY(after);
+        QStringList ran;
+        Application::instance().guard([&ran] {
+            ran << QStringLiteral("abort");
+            throw EAbort();
+        });
+        Application::instance().guard([&ran] {
+            ran << QStringLiteral("std");
+            throw std::runtime_error("std failure");
+        });
+        Application::instance().guard([&ran] { ran << QStringLiteral("next"); });
+        QCOMPARE(ran, (QStringList{QStringLiteral("abort"), QStringLiteral("std"), QStringLiteral("next")}));
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("std failure.")});
     }
 
@@ -56,7 +89,7 @@ private Q_SLOTS:
             Application::instance().deferException(EDatabaseError(QStringLiteral("server gone")));
         QVERIFY(boxes.boxes.isEmpty());
         QTRY_COMPARE(boxes.texts(), QStringList{QStringLiteral("server gone.")});
-        QTest::qWait(20);
+        drainEventQueue();
         QCOMPARE(boxes.boxes.size(), 1);
     }
 
@@ -82,13 +115,123 @@ private Q_SLOTS:
                                                       QStringLiteral("OK"), QString::fromUtf8("キャンセル")}));
     }
 
-    void closingABoxWithoutAButton()
+    // Esc and the close button press the cancel button, else No, else OK.
+    void escapeButtonOfEveryButtonSet_data()
     {
+        QTest::addColumn<QString>("buttons");
+        QTest::addColumn<int>("closed"); // the result of Esc or the close button; mrNone: cannot be closed
+        QTest::addRow("pending-changes question") << "yes no" << int(mrNo);
+        QTest::addRow("delete question") << "ok cancel" << int(mrCancel);
+        QTest::addRow("error box") << "ok" << int(mrOk);
+        QTest::addRow("cancel before no") << "yes no cancel" << int(mrCancel);
+        QTest::addRow("yes alone") << "yes" << int(mrNone);
+    }
+    void escapeButtonOfEveryButtonSet()
+    {
+        QFETCH(QString, buttons);
+        QFETCH(int, closed);
         ModalScript boxes;
-        boxes.answer(QStringLiteral("(closed)")); // no such button: the box was closed
-        QCOMPARE(MessageDlg(QStringLiteral("q"), mtConfirmation, {mbYes, mbNo}, 0), int(mrNo));
-        boxes.answer(QStringLiteral("(closed)"));
-        QCOMPARE(MessageDlg(QStringLiteral("q"), mtConfirmation, {mbOK, mbCancel}, 0), int(mrCancel));
+        if (closed == mrNone) {
+            MessageDlg(QStringLiteral("q"), mtConfirmation, buttonSet(buttons), 0);
+            QCOMPARE(boxes.boxes[0].escapeButton, -1);
+            return;
+        }
+        boxes.close();
+        QCOMPARE(MessageDlg(QStringLiteral("q"), mtConfirmation, buttonSet(buttons), 0), closed);
+    }
+
+    // The real box, driven by keys and by the window system's close request.
+    void realBoxAnswersKeysAndTheCloseRequest_data()
+    {
+        QTest::addColumn<QString>("buttons");
+        QTest::addColumn<Gesture>("gesture");
+        QTest::addColumn<int>("result");
+        QTest::addRow("question, Esc") << "yes no" << Gesture::Escape << int(mrNo);
+        QTest::addRow("question, close button") << "yes no" << Gesture::CloseRequest << int(mrNo);
+        QTest::addRow("question, Enter") << "yes no" << Gesture::Enter << int(mrYes);
+        QTest::addRow("delete, Esc") << "ok cancel" << Gesture::Escape << int(mrCancel);
+        QTest::addRow("delete, close button") << "ok cancel" << Gesture::CloseRequest << int(mrCancel);
+        QTest::addRow("delete, Enter") << "ok cancel" << Gesture::Enter << int(mrOk);
+        QTest::addRow("error, Esc") << "ok" << Gesture::Escape << int(mrOk);
+    }
+    void realBoxAnswersKeysAndTheCloseRequest()
+    {
+        QFETCH(QString, buttons);
+        QFETCH(Gesture, gesture);
+        QFETCH(int, result);
+        QObject owner;
+        QString caption;
+        QStringList captions;
+        bool stayedOpen = false;
+        whenModalShown<QMessageBox>(&owner, [&](QMessageBox *box) {
+            caption = box->windowTitle();
+            for (QAbstractButton *b : box->buttons())
+                captions << b->text();
+            switch (gesture) {
+            case Gesture::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
+            case Gesture::CloseRequest: requestClose(box); break;
+            case Gesture::Enter: QTest::keyClick(box, Qt::Key_Return); break;
+            }
+            // A box that ignored the gesture would never end: note it and end it.
+            QMetaObject::invokeMethod(box, [box, &stayedOpen] {
+                if (box->isVisible()) {
+                    stayedOpen = true;
+                    box->buttons().first()->click();
+                }
+            }, Qt::QueuedConnection);
+        });
+        const int answer = MessageDlg(QStringLiteral("q"), mtConfirmation, buttonSet(buttons), 0);
+        QVERIFY(!stayedOpen);
+        QCOMPARE(answer, result);
+        QCOMPARE(caption, QString::fromUtf8("確認"));
+        QVERIFY(!captions.isEmpty());
+    }
+
+    // Without an escape button neither Esc nor the close request ends the box.
+    void realBoxWithoutEscapeButtonStaysOpen()
+    {
+        QObject owner;
+        bool openAfterEscape = false;
+        bool openAfterClose = false;
+        whenModalShown<QMessageBox>(&owner, [&](QMessageBox *box) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            drainEventQueue();
+            openAfterEscape = box->isVisible();
+            requestClose(box);
+            drainEventQueue();
+            openAfterClose = box->isVisible();
+            box->buttons().first()->click();
+        });
+        QCOMPARE(MessageDlg(QStringLiteral("q"), mtConfirmation, {mbYes}, 0), int(mrYes));
+        QVERIFY(openAfterEscape);
+        QVERIFY(openAfterClose);
+    }
+
+    void theDefaultErrorBoxClosesWithEsc()
+    {
+        QObject owner;
+        QString text;
+        whenModalShown<QMessageBox>(&owner, [&](QMessageBox *box) {
+            text = box->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        Application::instance().HandleException(Exception(QStringLiteral("gone")));
+        QCOMPARE(text, QStringLiteral("gone."));
+    }
+
+    // Qt's own dialogs and standard buttons speak Japanese, whatever the locale.
+    void qtDialogsSpeakJapanese()
+    {
+        QLocale::setDefault(QLocale(QLocale::English));
+        QVERIFY2(installQtTranslations(), "qtbase_ja.qm is not installed (qt6-translations-l10n)");
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("キャンセル"));
+        QColorDialog dialog;
+        QStringList english;
+        for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
+            if (button->text() == QLatin1String("Cancel") || button->text() == QLatin1String("&Pick Screen Color"))
+                english << button->text();
+        QCOMPARE(english, QStringList());
     }
 
     void hintChangesOnlyWhenTheTextChanges()

@@ -1,3 +1,4 @@
+#include "EventQueue.h"
 #include "ModalScript.h"
 #include "app/Main.h"
 #include "app/TMainForm.h"
@@ -191,6 +192,11 @@ private Q_SLOTS:
                                       << QString::fromUtf8("標準ツールバーを表示するか否か");
         QTest::newRow("font") << "Font_ShowMenu" << QString::fromUtf8("表示されている文字の設定を変更");
         QTest::newRow("about") << "About_HelpMenu" << QString::fromUtf8("アプリケーションのバージョン情報");
+        // Disabled before a table opens, and still highlighted with their hints.
+        QTest::newRow("cut, disabled") << "Cut_EditMenu" << QString::fromUtf8("選択されたセルをクリップボードに切り取り");
+        QTest::newRow("copy, disabled") << "Copy_EditMenu" << QString::fromUtf8("選択されたセルをクリップボードにコピー");
+        QTest::newRow("paste, disabled") << "Paste_EditMenu"
+                                         << QString::fromUtf8("選択されたセルにクリップボードの内容を貼り付け");
     }
     void highlightedMenuItemsShowTheirHintUntilTheMenuCloses()
     {
@@ -211,6 +217,39 @@ private Q_SLOTS:
             QTest::keyClick(menu, Qt::Key_Down);
         QCOMPARE(menu->activeAction(), action);
         QTRY_COMPARE(form->StatusBar1->currentMessage(), hint);
+        menu->hide();
+        QTRY_COMPARE(form->StatusBar1->currentMessage(), QString());
+    }
+
+    void menuTitlesShowTheirHint_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("file") << "File_Menu" << QString::fromUtf8("ファイル関連");
+        QTest::newRow("edit") << "Edit_Menu" << QString::fromUtf8("編集関連");
+        QTest::newRow("view") << "Show_Menu" << QString::fromUtf8("表示関連");
+        QTest::newRow("help") << "Help_Menu" << QString::fromUtf8("ヘルプ関連");
+    }
+    void menuTitlesShowTheirHint()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, hint);
+        auto form = newForm();
+        auto *menu = form->findChild<QMenu *>(name);
+        QVERIFY(menu);
+        const QPoint title = form->MainMenu1->actionGeometry(menu->menuAction()).center();
+        // Pointing at the title highlights it.
+        QTest::mouseMove(form->Commit_SpeedButton);
+        QTRY_COMPARE(form->StatusBar1->currentMessage(), QString::fromUtf8("トランザクションをコミット"));
+        QTest::mouseMove(form->MainMenu1, title);
+        QTRY_COMPARE(form->StatusBar1->currentMessage(), hint);
+        QTest::mouseMove(form->MainMenu1, title + QPoint(1, 0));
+        drainEventQueue();
+        QCOMPARE(form->StatusBar1->currentMessage(), hint);
+        // Opening it keeps the title's hint until an item is highlighted.
+        QTest::mouseClick(form->MainMenu1, Qt::LeftButton, {}, title);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(form->StatusBar1->currentMessage(), hint);
         menu->hide();
         QTRY_COMPARE(form->StatusBar1->currentMessage(), QString());
     }
@@ -265,7 +304,7 @@ private Q_SLOTS:
         // The steps before the failing key stay applied.
         QCOMPARE(form->frameGeometry().top(), 50);
         QTest::mouseMove(form->Commit_SpeedButton);
-        QTest::qWait(20);
+        drainEventQueue();
         QCOMPARE(form->StatusBar1->currentMessage(), QString());
         // The window still works and closes normally.
         QVERIFY(form->close());

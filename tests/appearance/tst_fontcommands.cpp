@@ -1,10 +1,16 @@
 #include "FormFixture.h"
+#include "RealModal.h"
 #include "app/Components.h"
 #include "app/ToolBar.h"
 #include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"
+#include "platform/FontDialogBox.h"
+#include "platform/Screen.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +18,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -52,6 +59,19 @@ private Q_SLOTS:
         QCOMPARE(names, (QStringList{QStringLiteral("Q"), QStringLiteral("Qz"), QStringLiteral("Qzx")}));
         QCOMPARE(f.form->TreeView1->font().family(), f.form->Font().toQFont().family());
         QCOMPARE(ownFonts(*f.form), before);
+    }
+
+    // Typing the start of an installed face shows and sets exactly what was typed.
+    void namePrefixStaysAsTyped()
+    {
+        FormFixture f;
+        const QStringList fonts = ScreenFonts();
+        const auto ipa = std::find_if(fonts.begin(), fonts.end(),
+                                      [](const QString &name) { return name.startsWith(QLatin1Char('I')); });
+        QVERIFY2(ipa != fonts.end(), "no installed face starting with I");
+        typeInto(f.form->FontName_ComboBox, QStringLiteral("i"));
+        QCOMPARE(f.form->FontName_ComboBox->currentText(), QStringLiteral("i"));
+        QCOMPARE(f.form->Font().Name, QStringLiteral("i"));
     }
 
     void emptyNameLeavesTheNameAsItWas()
@@ -138,14 +158,14 @@ private Q_SLOTS:
     void fontDialogKeepsItsOwnFont()
     {
         FormFixture f;
-        QFont offered;
-        ModalSeam::setFontHandler([&](const QFont &initial, const QColor &, QColor *) -> std::optional<QFont> {
+        TFont offered;
+        ModalSeam::setFontHandler([&](const TFont &initial) -> std::optional<TFont> {
             offered = initial;
             return std::nullopt;
         });
         typeInto(f.form->FontSize_ComboBox, QStringLiteral("20"));
         f.form->Font_ShowMenu->trigger();
-        QCOMPARE(offered.pointSize(), 9); // the dialog's own font, not the window's 20 points
+        QCOMPARE(offered, designFont()); // the dialog's own font, not the window's 20 points
         QCOMPARE(f.form->Font().Size, 20); // cancelled: nothing changed
         QCOMPARE(f.form->FontDialog1->Font, designFont());
     }
@@ -154,12 +174,14 @@ private Q_SLOTS:
     {
         FormFixture f;
         const auto before = ownFonts(*f.form);
-        ModalSeam::setFontHandler([](const QFont &, const QColor &, QColor *color) -> std::optional<QFont> {
-            QFont font(QStringLiteral("IPAPGothic"));
-            font.setPointSize(16);
-            font.setBold(true);
-            font.setItalic(true);
-            *color = QColor(0, 128, 255);
+        // What the real dialog can give: a face, a size, a style combination
+        // and one of its sixteen colours (here clNavy).
+        ModalSeam::setFontHandler([](const TFont &initial) -> std::optional<TFont> {
+            TFont font = initial;
+            font.Name = QStringLiteral("IPAPGothic");
+            font.Size = 16;
+            font.Style = fsBold | fsItalic;
+            font.Color = 0x800000;
             return font;
         });
         f.form->Font_ShowMenu->trigger();
@@ -167,15 +189,104 @@ private Q_SLOTS:
         QCOMPARE(font.Name, QStringLiteral("IPAPGothic"));
         QCOMPARE(font.Size, 16);
         QCOMPARE(font.Style, TFontStyles(fsBold | fsItalic)); // combinations stay for the run
-        QCOMPARE(font.Color, TColor(0xFF8000));
+        QCOMPARE(font.Color, TColor(0x800000));
         QCOMPARE(f.form->FontName_ComboBox->currentText(), QStringLiteral("IPAPGothic"));
         QCOMPARE(f.form->FontSize_ComboBox->currentText(), QStringLiteral("16"));
-        QCOMPARE(f.form->TreeView1->palette().color(QPalette::Text), QColor(0, 128, 255));
+        QCOMPARE(f.form->TreeView1->palette().color(QPalette::Text), QColor(0, 0, 128));
         QCOMPARE(f.form->DBGrid1->horizontalHeader()->font().pointSize(), 16);
         QVERIFY(f.form->DBGrid1->font().bold());
         QCOMPARE(ownFonts(*f.form), before);
         // Text the program puts into the boxes is no change by the user.
         QVERIFY(f.boxes.boxes.isEmpty());
+    }
+
+    // The real dialog, driven by keys: accepted unchanged it keeps the system
+    // colour, so the close still stores "clWindowText".
+    void realFontDialogAcceptedUnchangedKeepsTheSystemColour()
+    {
+        FormFixture f;
+        QObject owner;
+        QStringList texts;
+        whenModalShown<FontDialogBox>(&owner, [&](FontDialogBox *dialog) {
+            texts << dialog->windowTitle();
+            for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
+                texts << b->text();
+            for (QLabel *l : dialog->findChildren<QLabel *>())
+                if (l->objectName() != QLatin1String("Sample"))
+                    texts << l->text();
+            for (QGroupBox *g : dialog->findChildren<QGroupBox *>())
+                texts << g->title();
+            texts << dialog->colorBox()->currentText();
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        f.form->Font_ShowMenu->trigger();
+        QCOMPARE(f.form->Font(), designFont());
+        QVERIFY(f.form->close());
+        QVERIFY2(f.settings().contains("FontColor=clWindowText\r\n"), f.settings().constData());
+        // Japanese throughout: every caption but "OK" holds Japanese text.
+        QVERIFY(texts.contains(QString::fromUtf8("キャンセル")));
+        QCOMPARE(texts.first(), QString::fromUtf8("フォント"));
+        QCOMPARE(texts.last(), QString::fromUtf8("現在の色"));
+        for (const QString &text : texts)
+            QVERIFY2(text == QLatin1String("OK") || std::any_of(text.begin(), text.end(), [](QChar c) {
+                         return c.unicode() > 0x2E80;
+                     }),
+                     qPrintable(text));
+    }
+
+    void realFontDialogSetsAColourAndEffects()
+    {
+        FormFixture f;
+        QObject owner;
+        QStringList colours;
+        whenModalShown<FontDialogBox>(&owner, [&](FontDialogBox *dialog) {
+            for (int i = 0; i < dialog->colorBox()->count(); ++i)
+                colours << dialog->colorBox()->itemText(i);
+            QTest::keyClick(dialog->colorBox(), Qt::Key_Home);
+            for (int i = 0; i < 9; ++i)
+                QTest::keyClick(dialog->colorBox(), Qt::Key_Down);
+            QTest::keyClick(dialog->underlineBox(), Qt::Key_Space);
+            QTest::keyClick(dialog->strikeOutBox(), Qt::Key_Space);
+            dialog->sizeEdit()->selectAll();
+            QTest::keyClicks(dialog->sizeEdit(), QStringLiteral("14"));
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        f.form->Font_ShowMenu->trigger();
+        QCOMPARE(colours.size(), 17); // sixteen fixed colours and the font's own
+        QCOMPARE(colours[9], QString::fromUtf8("赤"));
+        QCOMPARE(f.form->Font().Color, clRed);
+        QCOMPARE(f.form->Font().Size, 14);
+        QCOMPARE(f.form->Font().Style, TFontStyles(fsUnderline | fsStrikeOut));
+        QCOMPARE(f.form->FontSize_ComboBox->currentText(), QStringLiteral("14"));
+        QCOMPARE(f.form->TreeView1->palette().color(QPalette::Text), QColor(Qt::red));
+        // Next time the dialog opens with what was accepted, red among the sixteen.
+        QCOMPARE(f.form->FontDialog1->Font.Color, clRed);
+    }
+
+    void realFontDialogCancelledChangesNothing_data()
+    {
+        QTest::addColumn<bool>("closeButton");
+        QTest::addRow("Esc") << false;
+        QTest::addRow("close button") << true;
+    }
+    void realFontDialogCancelledChangesNothing()
+    {
+        QFETCH(bool, closeButton);
+        FormFixture f;
+        typeInto(f.form->FontSize_ComboBox, QStringLiteral("20"));
+        QObject owner;
+        whenModalShown<FontDialogBox>(&owner, [&](FontDialogBox *dialog) {
+            QTest::keyClick(dialog->underlineBox(), Qt::Key_Space);
+            if (closeButton)
+                requestClose(dialog);
+            else
+                QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        TFont expected = designFont();
+        expected.Size = 20;
+        f.form->Font_ShowMenu->trigger();
+        QCOMPARE(f.form->Font(), expected);
+        QCOMPARE(f.form->FontDialog1->Font, designFont());
     }
 
     void fontDialogWithTheGridVisibleLeavesTheFocusInTheGrid_data()
@@ -193,9 +304,7 @@ private Q_SLOTS:
         f.form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
         f.form->TreeView1->setFocus();
-        ModalSeam::setFontHandler([](const QFont &initial, const QColor &, QColor *) -> std::optional<QFont> {
-            return initial;
-        });
+        ModalSeam::setFontHandler([](const TFont &initial) -> std::optional<TFont> { return initial; });
         f.form->Font_ShowMenu->trigger();
         QWidget *focus = f.form->focusWidget();
         // The grid hands its focus on to its open cell editor.
@@ -226,10 +335,7 @@ private Q_SLOTS:
     {
         FormFixture f;
         ModalSeam::setColorHandler([](const QColor &) { return std::optional<QColor>(Qt::red); });
-        ModalSeam::setFontHandler([](const QFont &initial, const QColor &color, QColor *chosen) -> std::optional<QFont> {
-            *chosen = color;
-            return initial;
-        });
+        ModalSeam::setFontHandler([](const TFont &initial) -> std::optional<TFont> { return initial; });
         f.form->ChatColor_SpeedButton->click();
         f.form->Font_ShowMenu->trigger();
         QCOMPARE(f.form->Font().Color, clWindowText);

@@ -1,3 +1,4 @@
+#include "PostgresServer.h"
 #include "TableScenario.h"
 
 #include "browser/TreeNodes.h"
@@ -378,6 +379,7 @@ private Q_SLOTS:
     void loginAskedWhileListing()
     {
         QFETCH(bool, accept);
+        QUORVEL_REQUIRE_POSTGRES();
         const QString user = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_USER");
         const QString password = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_PASSWORD");
         QVERIFY2(!user.isEmpty() && !password.isEmpty(),

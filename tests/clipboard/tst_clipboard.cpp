@@ -1,3 +1,4 @@
+#include "PostgresServer.h"
 #include "TableScenario.h"
 #include "app/ToolBar.h"
 #include "controls/DBGrid.h"
@@ -22,9 +23,16 @@ class ClipboardTest : public QObject {
     ScenarioDatabase *db = nullptr;
     QString alias;
 
-    // Opens 品目 (or `table`) from the tree, as the user does.
-    void start(Backend backend, const QString &rows = QStringLiteral("(1, 'りんご', 120, 1.5), (2, NULL, NULL, NULL)"),
-               const QString &table = QString::fromUtf8("品目"))
+    // Opens 品目 (or `table`) from the tree, as the user does. False when the
+    // window could not be set up; the failure is recorded and the test must end.
+    [[nodiscard]] bool start(Backend backend,
+                             const QString &rows = QStringLiteral("(1, 'りんご', 120, 1.5), (2, NULL, NULL, NULL)"),
+                             const QString &table = QString::fromUtf8("品目"))
+    {
+        setUp(backend, rows, table);
+        return !QTest::currentTestFailed();
+    }
+    void setUp(Backend backend, const QString &rows, const QString &table)
     {
         s = std::make_unique<TableScenario>();
         db = s->addAlias(backend, QStringLiteral("Clip"), &alias);
@@ -81,10 +89,13 @@ private Q_SLOTS:
     void copyPutsTheCellTextOnTheClipboard()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         QFETCH(QString, field);
         QFETCH(int, row);
         QFETCH(QString, expected);
-        start(backend);
+        if (!start(backend))
+            return;
         QGuiApplication::clipboard()->setText(QStringLiteral("old"));
         s->form->Table1->MoveBy(row);
         selectCell(field);
@@ -107,7 +118,8 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(int, row);
         QFETCH(QString, clip);
-        start(Backend::Sqlite);
+        if (!start(Backend::Sqlite))
+            return;
         s->form->Table1->MoveBy(row);
         selectCell(field);
         s->form->Cut_SpeedButton->click();
@@ -146,11 +158,14 @@ private Q_SLOTS:
     void pasteSetsTheFieldFromText()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         QFETCH(QString, field);
         QFETCH(QString, clip);
         QFETCH(QString, stored);
         QFETCH(QString, error);
-        start(backend);
+        if (!start(backend))
+            return;
         selectCell(field);
         QGuiApplication::clipboard()->setText(clip);
         s->form->Paste_EditMenu->trigger();
@@ -178,7 +193,8 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(bool, picture);
         QFETCH(bool, nullAfter);
-        start(Backend::Sqlite);
+        if (!start(Backend::Sqlite))
+            return;
         selectCell(field);
         if (picture) {
             QImage image(4, 4, QImage::Format_RGB32);
@@ -195,7 +211,8 @@ private Q_SLOTS:
 
     void pasteOnAnEmptyTableStartsANewRow()
     {
-        start(Backend::Sqlite, QString());
+        if (!start(Backend::Sqlite, QString()))
+            return;
         selectCell(u8("名前"));
         QGuiApplication::clipboard()->setText(u8("ぶどう"));
         s->form->Paste_EditMenu->trigger();
@@ -208,7 +225,8 @@ private Q_SLOTS:
 
     void commandsDoNothingWhileTheGridIsHidden()
     {
-        start(Backend::Sqlite);
+        if (!start(Backend::Sqlite))
+            return;
         selectCell(u8("名前"));
         s->form->DBGrid1->hide();
         QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
@@ -222,7 +240,8 @@ private Q_SLOTS:
 
     void readOnlyTableRefusesCutAfterTheClipboardIsWritten()
     {
-        start(Backend::Sqlite, QStringLiteral("(1, 'りんご', 120, 1.5)"), u8("品目一覧"));
+        if (!start(Backend::Sqlite, QStringLiteral("(1, 'りんご', 120, 1.5)"), u8("品目一覧")))
+            return;
         QVERIFY(!s->form->Table1->CanModify());
         selectCell(u8("名前"));
         s->form->Cut_EditMenu->trigger();
@@ -273,7 +292,8 @@ private Q_SLOTS:
     void keysBelongToTheEditMenuFromEveryControl()
     {
         QFETCH(QString, control);
-        start(Backend::Sqlite);
+        if (!start(Backend::Sqlite))
+            return;
         selectCell(u8("名前"));
         s->form->activateWindow();
         auto *widget = s->form->findChild<QWidget *>(control);
@@ -293,7 +313,8 @@ private Q_SLOTS:
 
     void keysFromAFloatingToolbarAndWithNoTableOpen()
     {
-        start(Backend::Sqlite);
+        if (!start(Backend::Sqlite))
+            return;
         selectCell(u8("数量"));
         ToolBar *bar = s->form->ToolBar2;
         bar->setFloating(true);
@@ -318,7 +339,8 @@ private Q_SLOTS:
 
     void navigatorButtonsFirstGiveTheGridTheFocus()
     {
-        start(Backend::Sqlite);
+        if (!start(Backend::Sqlite))
+            return;
         s->form->activateWindow();
         s->form->TreeView1->setFocus();
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(s->form->TreeView1));
@@ -339,7 +361,8 @@ private Q_SLOTS:
 
     void navigatorReportsAHiddenGridAndDoesNothing()
     {
-        start(Backend::Sqlite);
+        if (!start(Backend::Sqlite))
+            return;
         s->form->DBGrid1->hide();
         s->form->DBNavigator1->button(DBNavigator::nbNext)->click();
         QCOMPARE(s->boxes.texts(), QStringList{u8("無効/非表示ウィンドウにはフォーカスを設定できません.")});

@@ -1,5 +1,6 @@
 #include "GridWindow.h"
 #include "ModalScript.h"
+#include "PostgresServer.h"
 #include "controls/GridScrollBar.h"
 #include "controls/IndicatorHeader.h"
 #include "data/Field.h"
@@ -183,6 +184,8 @@ private Q_SLOTS:
     void typingEditsAndLeavingTheRowPosts()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         QVERIFY(start(backend));
         m_win->clickCell(1, 2);
         GridWindow::type(QStringLiteral("29"));
@@ -285,11 +288,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("deleted");
         QTest::newRow("sqlite OK") << Backend::Sqlite << "OK" << true;
         QTest::newRow("sqlite cancel") << Backend::Sqlite << u8("キャンセル") << false;
+        QTest::newRow("sqlite Esc") << Backend::Sqlite << ModalScript::closeAnswer() << false;
         QTest::newRow("postgres OK") << Backend::Postgres << "OK" << true;
     }
     void ctrlDeleteAsks()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         QFETCH(QString, answer);
         QFETCH(bool, deleted);
         QVERIFY(start(backend));
@@ -388,6 +394,8 @@ private Q_SLOTS:
     void refusedPostKeepsTheValues()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         QVERIFY(start(backend));
         m_win->clickCell(1, 0);
         GridWindow::press(Qt::Key_Insert);
@@ -514,6 +522,8 @@ private Q_SLOTS:
     {
         QFETCH(Backend, backend);
         QFETCH(bool, textKey);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         const int rows = 20000;
         try {
             m_db = std::make_unique<GridDatabase>(backend);
@@ -599,6 +609,8 @@ private Q_SLOTS:
     void failureIsShownOnceAndTheGridGoesOn()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         try {
             m_db = std::make_unique<GridDatabase>(backend);
             m_db->exec(QStringLiteral("CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(20))"));

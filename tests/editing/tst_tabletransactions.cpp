@@ -1,3 +1,4 @@
+#include "PostgresServer.h"
 #include "TableScenario.h"
 
 #include "controls/DBGrid.h"
@@ -115,6 +116,8 @@ private Q_SLOTS:
     void roadOfOneClick()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         Sample t;
         QVERIFY(t.prepare(backend));
         t.s.start();
@@ -162,11 +165,14 @@ private Q_SLOTS:
             const char *name = b == Backend::Sqlite ? "sqlite" : "postgres";
             QTest::addRow("%s, yes commits", name) << b << u8("はい(&Y)") << true;
             QTest::addRow("%s, no rolls back", name) << b << u8("いいえ(&N)") << false;
+            QTest::addRow("%s, Esc or the close button rolls back", name) << b << ModalScript::closeAnswer() << false;
         }
     }
     void leavingAChangedTableAsks()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         QFETCH(QString, answer);
         QFETCH(bool, kept);
         Sample t;
@@ -197,6 +203,8 @@ private Q_SLOTS:
     void unpostedEditIsDroppedWithoutAQuestion()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         Sample t;
         QVERIFY(t.prepare(backend));
         t.start();
@@ -224,6 +232,8 @@ private Q_SLOTS:
     void commitAndRollBackCarryOn()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         QFETCH(bool, commit);
         QFETCH(bool, deleteRow);
         Sample t;
@@ -309,6 +319,8 @@ private Q_SLOTS:
     void refusedCommitInTheButton()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         QFETCH(QString, failure);
         Sample t;
         QVERIFY(t.prepare(backend));
@@ -350,6 +362,8 @@ private Q_SLOTS:
     void refusedCommitWhileLeaving()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         QFETCH(QString, failure);
         QFETCH(QStringList, answers);
         QFETCH(bool, closes);
@@ -393,6 +407,8 @@ private Q_SLOTS:
     void refusedCommitKeepsTheWindowOpen()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         QFETCH(QString, failure);
         Sample t;
         QVERIFY(t.prepare(backend));
@@ -422,6 +438,8 @@ private Q_SLOTS:
     void tableThatFailsToOpen()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         Sample t;
         QVERIFY(t.prepare(backend));
         t.start();
@@ -464,6 +482,8 @@ private Q_SLOTS:
     void columnTitles()
     {
         QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         QFETCH(QByteArray, file);
         QFETCH(QStringList, labels);
         Sample t;

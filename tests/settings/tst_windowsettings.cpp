@@ -1,4 +1,5 @@
 #include "ModalScript.h"
+#include "app/PanelSplitter.h"
 #include "app/TMainForm.h"
 #include "app/ToolBar.h"
 #include "platform/Application.h"
@@ -11,8 +12,8 @@
 #include <QFile>
 #include <QFrame>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalSpy>
-#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -99,11 +100,10 @@ private Q_SLOTS:
     {
         auto form = newForm();
         QCOMPARE(OuterFrame::geometry(form.get()), QRect(200, 107, 696, 480));
-        // 688 is the whole client area: the tree panel takes all of it that the
-        // grid's panel, at its smallest, leaves.
-        QCOMPARE(form->Right_Panel->width(), form->Right_Panel->minimumSizeHint().width());
-        QCOMPARE(form->Left_Panel->width() + form->Splitter1->handleWidth() + form->Right_Panel->width(),
-                 form->Splitter1->width());
+        // 688 is the whole client area: the tree panel takes all of it and the
+        // grid's panel gets no width at all; the close writes 688 back.
+        QCOMPARE(form->Left_Panel->width(), 688);
+        QCOMPARE(form->Right_Panel->width(), qMax(0, form->Splitter1->width() - 688 - 3));
         QStringList fonts;
         for (int i = 0; i < form->FontName_ComboBox->count(); ++i)
             fonts << form->FontName_ComboBox->itemText(i);
@@ -116,6 +116,8 @@ private Q_SLOTS:
         QVERIFY(!form->ToolBar2->isHidden());
         QVERIFY(m_boxes->boxes.isEmpty());
         QVERIFY(!QFile::exists(settingsPath()));
+        save(form.get());
+        QCOMPARE(stored("PanelWidth"), QByteArray("688"));
     }
 
     void screenFontListIsSorted()
@@ -131,16 +133,19 @@ private Q_SLOTS:
     void loadStopsAtFirstBadKey_data()
     {
         QTest::addColumn<QByteArray>("badKey");
-        QTest::addColumn<QRect>("frame"); // empty size: the designed client size
+        QTest::addColumn<QRect>("frame");
         QTest::addColumn<int>("panelWidth"); // -1: not set by the load
         QTest::addColumn<QString>("nameBox");
         QTest::addColumn<QString>("sizeBox");
         QTest::addColumn<TFont>("font");
         QTest::addColumn<bool>("toolbarsShown");
         const TFont design = font(u8("ＭＳ Ｐゴシック"), 9, TColor(0x80000008u), 0);
-        QTest::newRow("Top") << QByteArray("Top") << QRect(192, 107, 0, 0) << -1 << "" << "" << design << true;
-        QTest::newRow("Height") << QByteArray("Height") << QRect(20, 10, 0, 0) << -1 << "" << "" << design
+        // The design's outer frame stays where the load stops before it is replaced.
+        QTest::newRow("Top") << QByteArray("Top") << QRect(192, 107, 696, 480) << -1 << "" << "" << design << true;
+        QTest::newRow("Height") << QByteArray("Height") << QRect(20, 10, 696, 480) << -1 << "" << "" << design
                                 << true;
+        QTest::newRow("Width") << QByteArray("Width") << QRect(20, 10, 696, 300) << -1 << "" << "" << design
+                               << true;
         QTest::newRow("PanelWidth") << QByteArray("PanelWidth") << QRect(20, 10, 400, 300) << -1 << "" << ""
                                     << design << true;
         QTest::newRow("FontSize, at step 8") << QByteArray("FontSize") << QRect(20, 10, 400, 300) << 250
@@ -171,12 +176,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes->boxes.size(), 1);
         QCOMPARE(m_boxes->boxes[0].caption, QStringLiteral("Quorvel"));
         QCOMPARE(m_boxes->boxes[0].text, u8("'x' は整数ではありません."));
-        if (frame.isEmpty()) {
-            QCOMPARE(OuterFrame::geometry(form.get()).topLeft(), frame.topLeft());
-            QCOMPARE(form->size(), QSize(688, 434));
-        } else {
-            QCOMPARE(OuterFrame::geometry(form.get()), frame);
-        }
+        QCOMPARE(OuterFrame::geometry(form.get()), frame);
         if (panelWidth >= 0)
             QCOMPARE(form->Left_Panel->width(), panelWidth);
         QCOMPARE(form->FontName_ComboBox->currentText(), nameBox);
@@ -258,8 +258,9 @@ private Q_SLOTS:
             << QRect(0, 0, 300, screen.height() - 1) << QRect(0, 0, 300, screen.height() - 1);
         QTest::newRow("as wide as the screen")
             << QRect(5, 6, screen.width(), 400) << QRect(5, 6, screen.width() - 10, 400);
+        // No window is made wider than the virtual desktop (the one screen here).
         QTest::newRow("wider than the screen")
-            << QRect(5, 6, screen.width() + 50, 400) << QRect(5, 6, screen.width() + 40, 400);
+            << QRect(5, 6, screen.width() + 50, 400) << QRect(5, 6, screen.width() - 10, 400);
         QTest::newRow("one pixel less wide")
             << QRect(5, 6, screen.width() - 1, 400) << QRect(5, 6, screen.width() - 1, 400);
     }
@@ -269,7 +270,8 @@ private Q_SLOTS:
         QFETCH(QRect, saved);
         auto form = newForm();
         OuterFrame::of(form.get()).setGeometry(frame);
-        QCOMPARE(OuterFrame::geometry(form.get()), frame);
+        QCOMPARE(OuterFrame::geometry(form.get()),
+                 QRect(frame.topLeft(), frame.size().boundedTo(OuterFrame::virtualDesktopSize())));
         save(form.get());
         QCOMPARE(stored("Left"), QByteArray::number(saved.left()));
         QCOMPARE(stored("Top"), QByteArray::number(saved.top()));
@@ -382,6 +384,90 @@ private Q_SLOTS:
         QVERIFY(form->ToolBar2->isHidden());
     }
 
+    // The stored panel width is applied as read, whatever room it leaves the
+    // grid's panel, and written back unchanged.
+    void panelWidthAppliedAsRead_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrower than the caption") << 10;
+        QTest::newRow("one hundred") << 100;
+        QTest::newRow("the whole client area") << 400;
+        QTest::newRow("wider than the window") << 2000;
+        QTest::newRow("largest integer") << 2147483647;
+        QTest::newRow("zero") << 0;
+    }
+    void panelWidthAppliedAsRead()
+    {
+        QFETCH(int, width);
+        writeSettings("[MainForm]\r\nTop=10\r\nLeft=20\r\nHeight=300\r\nWidth=400\r\nPanelWidth="
+                      + QByteArray::number(width) + "\r\n");
+        auto form = newForm();
+        QCOMPARE(form->Splitter1->panelWidth(), width);
+        QCOMPARE(form->Left_Panel->width(), qMin(width, QWIDGETSIZE_MAX));
+        // The grid's panel gets what is left, nothing when nothing is.
+        const qint64 left = qint64(form->Splitter1->width()) - width - form->Splitter1->handleWidth();
+        QCOMPARE(form->Right_Panel->width(), int(qMax<qint64>(0, left)));
+        save(form.get());
+        QCOMPARE(stored("PanelWidth"), QByteArray::number(width));
+    }
+
+    // Dragging the bar keeps each side at least 30 pixels wide.
+    void draggingTheSplitterKeepsBothSidesThirtyWide_data()
+    {
+        QTest::addColumn<int>("dragTo");
+        QTest::addColumn<int>("width"); // -1: as far right as the right panel's 30 pixels allow
+        QTest::newRow("far left") << -50 << 30;
+        QTest::newRow("middle") << 150 << 150;
+        QTest::newRow("far right") << 1000 << -1;
+    }
+    void draggingTheSplitterKeepsBothSidesThirtyWide()
+    {
+        QFETCH(int, dragTo);
+        QFETCH(int, width);
+        writeSettings("[MainForm]\r\nTop=10\r\nLeft=20\r\nHeight=300\r\nWidth=400\r\nPanelWidth=10\r\n");
+        auto form = newForm();
+        const int room = form->Splitter1->width() - form->Splitter1->handleWidth();
+        if (width < 0)
+            width = room - 30;
+        QWidget *handle = form->Splitter1->handle();
+        const QPoint grab(1, handle->height() / 2);
+        QTest::mousePress(handle, Qt::LeftButton, {}, grab);
+        const QPoint target = handle->mapFrom(form->Splitter1, QPoint(dragTo + grab.x(), grab.y()));
+        QMouseEvent move(QEvent::MouseMove, target, handle->mapToGlobal(target), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(form->Splitter1, QPoint(width + grab.x(), grab.y())));
+        QCOMPARE(form->Left_Panel->width(), width);
+        QCOMPARE(form->Right_Panel->width(), room - width);
+        save(form.get());
+        QCOMPARE(stored("PanelWidth"), QByteArray::number(width));
+    }
+
+    // Numbers at the ends of the integer range reach Qt as a window it can
+    // make: no larger than the virtual desktop, placed without overflow.
+    void extremeGeometryStaysWithinTheDesktop_data()
+    {
+        QTest::addColumn<QByteArray>("keys");
+        QTest::newRow("largest width, smallest top") << QByteArray("Top=-2147483648\r\nWidth=2147483647\r\n");
+        QTest::newRow("largest height, largest left") << QByteArray("Left=2147483647\r\nHeight=2147483647\r\n");
+        QTest::newRow("smallest sizes") << QByteArray("Width=-2147483648\r\nHeight=-2147483648\r\n");
+    }
+    void extremeGeometryStaysWithinTheDesktop()
+    {
+        QFETCH(QByteArray, keys);
+        writeSettings("[MainForm]\r\n" + keys);
+        auto form = newForm();
+        QVERIFY(m_boxes->boxes.isEmpty());
+        const QSize desktop = OuterFrame::virtualDesktopSize();
+        const QRect frame = OuterFrame::geometry(form.get());
+        QVERIFY2(frame.width() <= desktop.width() && frame.height() <= desktop.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height())));
+        save(form.get());
+        QVERIFY(stored("Width").toInt() <= desktop.width());
+        QVERIFY(stored("Height").toInt() <= desktop.height());
+        QVERIFY(stored("Top").toInt() >= 0);
+    }
+
     // What the close saves, the next start shows again.
     void saveThenLoadGivesSameWindow()
     {
@@ -391,7 +477,7 @@ private Q_SLOTS:
         {
             auto form = newForm();
             OuterFrame::of(form.get()).setGeometry(QRect(123, 45, 640, 400));
-            form->Splitter1->setSizes({250, 387});
+            form->Splitter1->setPanelWidth(250);
             form->setFont(custom);
             form->ToolBar2->setVisible(false);
             QCoreApplication::processEvents();

@@ -14,14 +14,11 @@ cp "$binary" "$work/quorvel"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A free display number of our own.
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-export DISPLAY=":$display"
+# A display of our own.
 unset QT_QPA_PLATFORM
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# shellcheck source=xserver.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xserver.sh"
+start_xvfb
 openbox >/dev/null 2>&1 &
 wm_pid=$!
 sleep 0.5
