@@ -1,6 +1,7 @@
 #include "engine/Connection.h"
 
 #include <QAtomicInt>
+#include <utility>
 
 #include "engine/SqlDialect.h"
 #include "engine/Statement.h"
@@ -19,7 +20,7 @@ Connection::~Connection()
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen()) {
-            if (m_inTransaction) {
+            if (m_inTransaction && !m_beginPending) {
                 try {
                     m_dialect->rollback(*this);
                 } catch (const Exception &) {
@@ -74,14 +75,31 @@ void Connection::startTransaction(Isolation level)
 {
     if (m_inTransaction)
         throw EDatabaseError(QString::fromUtf8("トランザクションはすでに開始されています"));
-    m_dialect->begin(*this, level);
+    if (m_dialect->defersBegin()) {
+        m_pendingLevel = level;
+        m_beginPending = true;
+    } else {
+        m_dialect->begin(*this, level);
+    }
     m_inTransaction = true;
+}
+
+void Connection::beforeWrite()
+{
+    if (!m_inTransaction || !m_beginPending)
+        return;
+    m_dialect->begin(*this, m_pendingLevel);
+    m_beginPending = false;
 }
 
 void Connection::commit()
 {
     if (!m_inTransaction)
         throw EDatabaseError(QString::fromUtf8("トランザクションが開始されていません"));
+    if (std::exchange(m_beginPending, false)) {
+        m_inTransaction = false; // nothing was written: nothing to send
+        return;
+    }
     try {
         m_dialect->commit(*this);
     } catch (const EDatabaseError &error) {
@@ -98,6 +116,10 @@ void Connection::rollback()
 {
     if (!m_inTransaction)
         throw EDatabaseError(QString::fromUtf8("トランザクションが開始されていません"));
+    if (std::exchange(m_beginPending, false)) {
+        m_inTransaction = false;
+        return;
+    }
     m_dialect->rollback(*this);
     m_inTransaction = false;
 }

@@ -43,17 +43,22 @@ public:
 
     // Each raises EDatabaseError when the engine refuses. After a refused commit
     // inTransaction() says whether the engine kept the transaction; when it did
-    // not, the message says that the changes were not saved.
+    // not, the message says that the changes were not saved. Where the dialect
+    // defers BEGIN, the transaction runs (inTransaction() is true) from
+    // startTransaction() on, but the engine hears of it only at the first write.
     void startTransaction(Isolation level);
     void commit();
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
+    // Called before every write: sends a deferred BEGIN.
+    void beforeWrite();
 
     // Runs `work` so that a failure undoes only what `work` did: inside a
     // savepoint while a transaction runs (PostgreSQL aborts the whole
     // transaction after a failed statement otherwise).
     template <class Work> void inSavepoint(Work &&work)
     {
+        beforeWrite();
         const bool guarded = beginSavepoint();
         try {
             work();
@@ -77,6 +82,9 @@ private:
     QString m_connectionName;
     std::unique_ptr<SqlDialect> m_dialect;
     bool m_inTransaction = false;
+    // startTransaction() has run but BEGIN has not been sent yet.
+    bool m_beginPending = false;
+    Isolation m_pendingLevel = Isolation::ReadCommitted;
     // Every post runs these; kept ready rather than built each time.
     std::array<std::unique_ptr<Statement>, 3> m_savepointStatements;
 };

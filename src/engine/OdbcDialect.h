@@ -17,6 +17,7 @@ public:
     bool supportsSavepoints() const override { return m_savepoints; }
     QString lastInsertedRow() const override;
 
+    bool defersBegin() const override { return m_backend == Backend::SQLite; }
     void begin(Connection &connection, Isolation level) override;
     void commit(Connection &connection) override;
     void rollback(Connection &connection) override;

@@ -41,6 +41,10 @@ public:
     // inserted last (empty when the engine has none).
     virtual QString lastInsertedRow() const { return {}; }
 
+    // Whether BEGIN waits for the transaction's first write. A file engine
+    // holds its read lock from a transaction's first read to its end, which
+    // would lock every other writer out of a file that is merely browsed.
+    virtual bool defersBegin() const { return false; }
     virtual void begin(Connection &connection, Isolation level) = 0;
     virtual void commit(Connection &connection) = 0;
     virtual void rollback(Connection &connection) = 0;

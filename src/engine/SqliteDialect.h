@@ -9,6 +9,7 @@ public:
     TableSchema describeTable(Connection &connection, const QString &tableName) override;
     bool preparesAnyStatement() const override { return true; }
 
+    bool defersBegin() const override { return true; }
     void begin(Connection &connection, Isolation level) override;
     void commit(Connection &connection) override;
     void rollback(Connection &connection) override;
