@@ -90,6 +90,18 @@ void OdbcDialect::connected(Connection &connection)
     }
     // The SQLite driver runs RETURNING but hands back no rows for it.
     m_returning = m_backend == Backend::PostgreSQL;
+    if (m_backend == Backend::PostgreSQL)
+        PostgresDialect::setServerTimeouts(connection);
+}
+
+bool OdbcDialect::connectionBroken(const Connection &, const QSqlError &error) const
+{
+    // SQLSTATE class 08 past the login: the link to the server is gone.
+    for (const char *state : {"08S01", "08003", "08006"}) {
+        if (error.nativeErrorCode().contains(QLatin1String(state)))
+            return true;
+    }
+    return false;
 }
 
 QString OdbcDialect::lastInsertedRow() const

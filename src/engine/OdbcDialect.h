@@ -8,6 +8,7 @@
 class OdbcDialect : public SqlDialect {
 public:
     void connected(Connection &connection) override;
+    bool connectionBroken(const Connection &connection, const QSqlError &error) const override;
 
     QStringList tableNames(Connection &connection, bool systemTables) override;
     TableSchema describeTable(Connection &connection, const QString &tableName) override;

@@ -8,6 +8,7 @@
 #include "engine/TableSchema.h"
 
 class Connection;
+class QSqlError;
 enum class Isolation;
 
 // What differs between the engines behind Qt SQL: catalog, row keys, paging
@@ -18,6 +19,10 @@ public:
 
     // Called once the connection is open, before anything else is asked.
     virtual void connected(Connection &) {}
+    // Whether a failed statement left the connection itself broken.
+    virtual bool connectionBroken(const Connection &, const QSqlError &) const { return false; }
+    // The connection's socket, for the statement deadline; -1 when there is none.
+    virtual int socket(const Connection &) const { return -1; }
 
     // Wraps an identifier in the engine's quote character, doubling that
     // character inside. (QSqlDriver::escapeIdentifier leaves names that already
