@@ -8,6 +8,8 @@
 #include "data/Field.h"
 #include "data/Session.h"
 #include "data/Table.h"
+#include "engine/Connection.h"
+#include "engine/ConnectionLost.h"
 #include "engine/LoginPrompt.h"
 #include "platform/Exceptions.h"
 
@@ -111,4 +113,62 @@ void PostgresOnlyTest::loginAsksOnlyWhenThePasswordIsDemanded()
         QCOMPARE(secured.DatabaseCount(), 0);
     }
     QCOMPARE(login.asked, QStringList{QStringLiteral("Secured/") + user});
+}
+
+void PostgresOnlyTest::lostConnectionConnectsAgainInPlace()
+{
+    const QString user = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_USER");
+    const QString password = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_PASSWORD");
+    QVERIFY2(!user.isEmpty() && !password.isEmpty(), "QUORVEL_TEST_PG_LOGIN_USER / _PASSWORD are not set");
+    QTemporaryDir folder;
+    QFile aliases(folder.filePath(QStringLiteral("aliases.ini")));
+    QVERIFY(aliases.open(QIODevice::WriteOnly));
+    aliases.write(QStringLiteral("[Trusted]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=postgres\nUser=postgres\n\n"
+                                 "[Secured]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=postgres\nUser=%3\n")
+                      .arg(qEnvironmentVariable("QUORVEL_TEST_PG_HOST"), qEnvironmentVariable("QUORVEL_TEST_PG_PORT"), user)
+                      .toUtf8());
+    aliases.close();
+    Session session;
+    session.setAliasFile(aliases.fileName());
+    ScriptedLogin login;
+    login.password = password;
+    session.setLoginPrompt(&login);
+
+    QStringList names;
+    session.GetTableNames(QStringLiteral("Trusted"), QString(), true, false, names);
+    session.GetTableNames(QStringLiteral("Secured"), QString(), true, false, names);
+    Database *secured = session.Databases().back().get();
+    secured->StartTransaction();
+    QCOMPARE(login.asked.size(), 1);
+
+    fixture().exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = ?"), {user});
+    try {
+        session.GetTableNames(QStringLiteral("Secured"), QString(), true, false, names);
+        QFAIL("a terminated connection listed tables");
+    } catch (const EConnectionLost &e) {
+        QVERIFY2(e.Message().contains(QString::fromUtf8("データベース 'Secured' への接続が切れました")), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QStringLiteral("terminating connection")), qPrintable(e.Message()));
+    }
+    QVERIFY(secured->ConnectionLost());
+    QVERIFY(!secured->InTransaction());
+    QVERIFY_THROWS_EXCEPTION(EConnectionLost, secured->Commit());
+
+    // The next use connects again, asking for the password again, in the same place.
+    session.GetTableNames(QStringLiteral("Secured"), QString(), true, false, names);
+    QCOMPARE(login.asked.size(), 2);
+    QCOMPARE(session.DatabaseCount(), 2);
+    QCOMPARE(session.Databases().back().get(), secured);
+    QVERIFY(!secured->ConnectionLost());
+    secured->StartTransaction();
+    secured->Rollback();
+}
+
+void PostgresOnlyTest::serverEndsLongWaitsOnItsOwn()
+{
+    Database &database = session().OpenDatabase(EngineFixture::testAlias());
+    const auto limits = database.connection().select(
+        QStringLiteral("SELECT current_setting('lock_timeout'), current_setting('statement_timeout')"));
+    QCOMPARE(limits.value(0), (QVariantList{QStringLiteral("5s"), QStringLiteral("30s")}));
+    // The client's deadline lies above both.
+    QVERIFY(Connection::statementDeadline() > std::chrono::seconds(30));
 }

@@ -13,4 +13,6 @@ private Q_SLOTS:
     void serverThatTrustsUsIsNotAskedForAPassword();
     void loginAsksOnlyWhenThePasswordIsDemanded_data();
     void loginAsksOnlyWhenThePasswordIsDemanded();
+    void lostConnectionConnectsAgainInPlace();
+    void serverEndsLongWaitsOnItsOwn();
 };
