@@ -30,4 +30,5 @@ private:
     Paging m_paging = Paging::ClientSide;
     bool m_returning = false;
     bool m_savepoints = false;
+    bool m_commitSent = false; // the last commit() got as far as COMMIT itself
 };

@@ -33,6 +33,8 @@ public:
 
 void PostgresOnlyTest::tablesOfOtherSchemasAreQualified()
 {
+    if (fixture().engineName() != QStringLiteral("postgres"))
+        QSKIP("through ODBC the catalog lists the tables of the search path only");
     createItems(1);
     fixture().exec(QString::fromUtf8("CREATE SCHEMA \"経理 部\""));
     fixture().exec(QString::fromUtf8("CREATE TABLE \"経理 部\".items (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
@@ -84,9 +86,7 @@ void PostgresOnlyTest::loginAsksOnlyWhenThePasswordIsDemanded()
     QTemporaryDir folder;
     QFile aliases(folder.filePath(QStringLiteral("aliases.ini")));
     QVERIFY(aliases.open(QIODevice::WriteOnly));
-    aliases.write(QStringLiteral("[Secured]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=postgres\nUser=%3\n")
-                      .arg(qEnvironmentVariable("QUORVEL_TEST_PG_HOST"), qEnvironmentVariable("QUORVEL_TEST_PG_PORT"), user)
-                      .toUtf8());
+    aliases.write(fixture().loginAliasSection(QStringLiteral("Secured"), user).toUtf8());
     aliases.close();
 
     Session secured;
@@ -117,15 +117,16 @@ void PostgresOnlyTest::loginAsksOnlyWhenThePasswordIsDemanded()
 
 void PostgresOnlyTest::lostConnectionConnectsAgainInPlace()
 {
+    if (fixture().engineName() != QStringLiteral("postgres"))
+        QSKIP("a lost connection is recognised on the PostgreSQL driver; QODBC's catalog calls hide the failure");
     const QString user = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_USER");
     const QString password = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_PASSWORD");
     QVERIFY2(!user.isEmpty() && !password.isEmpty(), "QUORVEL_TEST_PG_LOGIN_USER / _PASSWORD are not set");
     QTemporaryDir folder;
     QFile aliases(folder.filePath(QStringLiteral("aliases.ini")));
     QVERIFY(aliases.open(QIODevice::WriteOnly));
-    aliases.write(QStringLiteral("[Trusted]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=postgres\nUser=postgres\n\n"
-                                 "[Secured]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=postgres\nUser=%3\n")
-                      .arg(qEnvironmentVariable("QUORVEL_TEST_PG_HOST"), qEnvironmentVariable("QUORVEL_TEST_PG_PORT"), user)
+    aliases.write((fixture().loginAliasSection(QStringLiteral("Trusted"), QStringLiteral("postgres")) + QLatin1Char('\n')
+                   + fixture().loginAliasSection(QStringLiteral("Secured"), user))
                       .toUtf8());
     aliases.close();
     Session session;

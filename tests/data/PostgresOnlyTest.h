@@ -2,7 +2,8 @@
 
 #include "ContractTest.h"
 
-// What only a server engine has: schemas and logins.
+// What only a server engine has: schemas, logins, lost connections; run on
+// the server directly and through psqlODBC.
 class PostgresOnlyTest : public ContractTest {
     Q_OBJECT
 public:
