@@ -267,6 +267,48 @@ private Q_SLOTS:
     // The other program writes freely while the table is only browsed; once
     // the user has posted it reads the committed rows and its writes wait for
     // the commit, which then keeps both programs' changes.
+    // An alias whose listing found no table is asked again at every click; a
+    // server restart in between is reported once with its reason, and the next
+    // click connects again in place and lists.
+    void restartedServerUnderAnAliasNotYetListed()
+    {
+        TableScenario s;
+        QString alias;
+        ScenarioDatabase *db = s.addAlias(Backend::Postgres, u8("空"), &alias);
+        QVERIFY2(db->error().isEmpty(), qPrintable(db->error()));
+        s.start();
+        QTreeWidgetItem *aliasNode = s.node(alias);
+        s.click(aliasNode);
+        QCOMPARE(aliasNode->childCount(), 0);
+        Database *database = Session::instance().FindDatabase(alias);
+        QVERIFY(database);
+        const int databases = Session::instance().DatabaseCount();
+
+        QVERIFY(m_server.halt());
+        QVERIFY(m_server.resume());
+        QSqlDatabase raw = db->raw();
+        raw.close();
+        QVERIFY(raw.open());
+        QCOMPARE(db->exec(u8("CREATE TABLE \"新表\" (id INTEGER PRIMARY KEY)")), QString());
+
+        s.click(aliasNode);
+        QCOMPARE(s.boxes.boxes.size(), 1);
+        const auto &box = s.boxes.boxes.first();
+        QCOMPARE(box.caption, u8("エラー"));
+        QVERIFY2(box.text.startsWith(u8("テーブルの一覧を読み込めません\nデータベース '%1' への接続が切れました\n").arg(alias)),
+                 qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral("terminat")) || box.text.contains(QStringLiteral("closed")),
+                 qPrintable(box.text)); // the engine's reason
+        QCOMPARE(aliasNode->childCount(), 0);
+
+        s.click(aliasNode);
+        QCOMPARE(s.boxes.boxes.size(), 1);
+        QCOMPARE(TableScenario::childTexts(aliasNode), QStringList{u8("新表")});
+        QCOMPARE(Session::instance().FindDatabase(alias), database);
+        QCOMPARE(Session::instance().DatabaseCount(), databases);
+        QVERIFY(!database->ConnectionLost());
+    }
+
     void secondSqliteWriterWhileATableIsOpen()
     {
         Window w;
