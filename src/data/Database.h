@@ -30,8 +30,8 @@ public:
     // The connection broke: the transaction is gone, every statement fails
     // until the session connects again.
     bool ConnectionLost() const;
-    // Takes a fresh connection in place of a lost one. The old one is kept,
-    // closed, for tables still open on it: their statements then fail cleanly.
+    // Takes a fresh connection in place of a lost one. The old one is kept for
+    // tables still open on it: their statements fail at once as lost.
     void reconnect(std::unique_ptr<Connection> connection);
 
     Connection &connection() const { return *m_connection; }

@@ -96,12 +96,11 @@ private:
     void rollbackSavepoint();
     enum SavepointStep { Begin, Release, RollbackTo };
     Statement &savepointStatement(SavepointStep step);
+    QString lostMessage() const;
 
     QString m_aliasName;
     QString m_connectionName;
     std::unique_ptr<SqlDialect> m_dialect;
-    QString lostMessage() const;
-
     bool m_inTransaction = false;
     bool m_lost = false;
     bool m_transactionLost = false;
