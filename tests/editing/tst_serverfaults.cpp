@@ -170,14 +170,20 @@ private Q_SLOTS:
     void serverFailingUnderAnOpenTable_data()
     {
         QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("commit"); // the user's next step: commit, else another post
         QTest::addColumn<QString>("reason"); // in the first box
-        QTest::newRow("frozen server process") << "frozen" << u8("サーバーが 2 秒以内に応答しませんでした");
-        QTest::newRow("stopped server") << "stopped" << u8("への接続が切れました");
-        QTest::newRow("restarted server") << "restarted" << u8("への接続が切れました");
+        const QString frozen = u8("サーバーが 2 秒以内に応答しませんでした");
+        const QString lost = u8("への接続が切れました");
+        QTest::newRow("frozen server process, post") << "frozen" << false << frozen;
+        QTest::newRow("frozen server process, commit") << "frozen" << true << frozen;
+        QTest::newRow("stopped server, post") << "stopped" << false << lost;
+        QTest::newRow("stopped server, commit") << "stopped" << true << lost;
+        QTest::newRow("restarted server, post") << "restarted" << false << lost;
     }
     void serverFailingUnderAnOpenTable()
     {
         QFETCH(QString, fault);
+        QFETCH(bool, commit);
         QFETCH(QString, reason);
         Window w;
         QVERIFY(w.start(Backend::Postgres));
@@ -199,8 +205,12 @@ private Q_SLOTS:
         }
 
         const auto started = std::chrono::steady_clock::now();
-        f->Table1->Next();
-        w.post(u8("名前"), u8("井口"));
+        if (commit) {
+            f->Commit_SpeedButton->click();
+        } else {
+            f->Table1->Next();
+            w.post(u8("名前"), u8("井口"));
+        }
         const auto waited = std::chrono::steady_clock::now() - started;
         QVERIFY(waited < std::chrono::milliseconds(deadlineMs + 3000));
         QVERIFY2(w.s.boxes.boxes.size() == 1, w.shown().constData());
@@ -208,8 +218,14 @@ private Q_SLOTS:
         QCOMPARE(lost.caption, QStringLiteral("Quorvel"));
         QVERIFY2(lost.text.contains(u8("データベース '%1' への接続が切れました").arg(w.alias)), qPrintable(lost.text));
         QVERIFY2(lost.text.contains(reason), qPrintable(lost.text));
-        // Nothing pretends the second post went through.
-        QCOMPARE(f->Table1->state(), Table::dsEdit);
+        // Nothing pretends the step went through.
+        if (commit) {
+            QVERIFY2(lost.text.contains(u8("変更は保存されませんでした。")), qPrintable(lost.text));
+            QVERIFY(TableModified);
+            QVERIFY(f->Commit_SpeedButton->isEnabled());
+        } else {
+            QCOMPARE(f->Table1->state(), Table::dsEdit);
+        }
         QVERIFY(!Session::instance().FindDatabase(w.alias)->InTransaction());
 
         const QString lostText = u8("データベース '%1' への接続が切れました").arg(w.alias);
