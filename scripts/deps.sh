@@ -10,7 +10,7 @@ PACKAGES=(
   unixodbc-dev libsqlite3-dev libsqliteodbc
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth openbox wmctrl xdotool imagemagick x11-utils
-  postgresql
+  postgresql libpq-dev odbc-postgresql
   dpkg-dev desktop-file-utils appstream
 )
 

@@ -9,6 +9,10 @@
 #   scripts/pg.sh stop              stop the server and delete its folder. Safe to
 #                                   call when nothing runs (use it in a trap).
 #   scripts/pg.sh status            exit 0 while the cluster of this checkout runs.
+#   scripts/pg.sh halt              stop the server but keep its folder and port, and
+#   scripts/pg.sh resume            start it again there: a server that goes away and
+#                                   comes back, for the tests of lost connections.
+#   scripts/pg.sh postmaster-pid    the server's main process id.
 #
 # Variables the tests read:
 #   QUORVEL_TEST_PG_HOST            127.0.0.1
@@ -132,9 +136,27 @@ stop_quietly() {
   rm -f "$state/datadir" "$state/pg.env"
 }
 
+halt() {
+  [[ -f $state/datadir ]] || { log "no cluster"; exit 1; }
+  as_owner "$(bindir)/pg_ctl" -D "$(cat "$state/datadir")" -m immediate -w stop >/dev/null
+}
+
+resume() {
+  [[ -f $state/datadir && -f $state/pg.env ]] || { log "no cluster"; exit 1; }
+  local data port
+  data="$(cat "$state/datadir")"
+  port="$(sed -n 's/^export QUORVEL_TEST_PG_PORT=//p' "$state/pg.env")"
+  as_owner "$(bindir)/pg_ctl" -D "$data" -l "$data/server.log" -w -t 60 \
+    -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories='' -c fsync=off -c max_connections=100" \
+    start >/dev/null
+}
+
 case "${1:-}" in
   start) start ;;
   stop) stop_quietly; log "stopped" ;;
   status) running ;;
-  *) echo "usage: $0 start|stop|status" >&2; exit 2 ;;
+  halt) halt ;;
+  resume) resume ;;
+  postmaster-pid) head -1 "$(cat "$state/datadir")/postmaster.pid" ;;
+  *) echo "usage: $0 start|stop|status|halt|resume|postmaster-pid" >&2; exit 2 ;;
 esac

@@ -2,6 +2,8 @@
 
 #include "engine/Connection.h"
 
+#include <utility>
+
 Database::Database(std::unique_ptr<Connection> connection) : m_connection(std::move(connection)) {}
 
 Database::~Database() = default;
@@ -41,4 +43,14 @@ void Database::Rollback()
 bool Database::InTransaction() const
 {
     return m_connection->inTransaction();
+}
+
+bool Database::ConnectionLost() const
+{
+    return m_connection->isLost();
+}
+
+void Database::reconnect(std::unique_ptr<Connection> connection)
+{
+    m_retired.push_back(std::exchange(m_connection, std::move(connection)));
 }

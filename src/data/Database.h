@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class Connection; // engine
 
@@ -26,9 +27,17 @@ public:
     void Rollback();
     bool InTransaction() const;
 
+    // The connection broke: the transaction is gone, every statement fails
+    // until the session connects again.
+    bool ConnectionLost() const;
+    // Takes a fresh connection in place of a lost one. The old one is kept for
+    // tables still open on it: their statements fail at once as lost.
+    void reconnect(std::unique_ptr<Connection> connection);
+
     Connection &connection() const { return *m_connection; }
 
 private:
     std::unique_ptr<Connection> m_connection;
+    std::vector<std::unique_ptr<Connection>> m_retired;
     TTransIsolation m_isolation = tiReadCommitted;
 };

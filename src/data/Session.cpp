@@ -99,7 +99,8 @@ Database *Session::FindDatabase(const QString &name) const
 
 Database &Session::OpenDatabase(const QString &alias)
 {
-    if (Database *open = FindDatabase(alias))
+    Database *open = FindDatabase(alias);
+    if (open && !open->ConnectionLost())
         return *open;
     const AliasDefinition *definition = d->loadedRegistry().find(alias);
     if (!definition) {
@@ -109,6 +110,10 @@ Database &Session::OpenDatabase(const QString &alias)
     }
     if (!definition)
         throw EDatabaseError(QString::fromUtf8("エイリアス '%1' が見つかりません").arg(alias));
+    if (open) {
+        open->reconnect(openConnection(*definition, d->prompt));
+        return *open;
+    }
     d->databases.push_back(std::make_unique<Database>(openConnection(*definition, d->prompt)));
     return *d->databases.back();
 }

@@ -28,7 +28,9 @@ public:
     const std::vector<std::unique_ptr<Database>> &Databases() const;
     int DatabaseCount() const;
     Database *FindDatabase(const QString &name) const;
-    // The open database of that alias, connecting when needed.
+    // The open database of that alias, connecting when needed. A database whose
+    // connection was lost connects again in place (asking the login prompt
+    // again where the server wants a password), keeping its position.
     Database &OpenDatabase(const QString &alias);
 
     bool KeepConnections() const { return true; }

@@ -213,8 +213,8 @@ void Table::Open()
         throw EDatabaseError(d->prefixed(QString::fromUtf8("テーブル名が指定されていません")));
 
     try {
-        Database *database = d->session.FindDatabase(d->databaseName);
-        d->database = database ? database : &d->session.OpenDatabase(d->databaseName);
+        // Finds the open database, connecting (again) when needed.
+        d->database = &d->session.OpenDatabase(d->databaseName);
         Connection &connection = d->database->connection();
         const TableSchema schema = connection.describeTable(d->tableName);
         d->reader = std::make_unique<TableReader>(connection, schema);

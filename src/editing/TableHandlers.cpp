@@ -6,6 +6,7 @@
 #include "data/Database.h"
 #include "data/Session.h"
 #include "data/Table.h"
+#include "engine/ConnectionLost.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageDlg.h"
 #include "platform/WaitCursor.h"
@@ -59,17 +60,37 @@ void TMainForm::Table1BeforeClose()
     if (CurrentDatabaseIndex == -1)
         return;
     Database &database = sessionDatabase(CurrentDatabaseIndex);
-    if (!database.InTransaction())
+    // A lost connection took its transaction along: nothing to ask or end, and
+    // the table must still close.
+    if (database.ConnectionLost()) {
+        if (TableModified) {
+            MessageDlg(QString::fromUtf8("データベース '%1' への接続が切れたため、ポストしたレコードは失われました")
+                           .arg(database.DatabaseName()),
+                       mtError, {mbOK}, 0);
+        }
+    } else if (!database.InTransaction()) {
         return;
-    if (TableModified) {
-        const int answer = MessageDlg(QString::fromUtf8("レコードが変更されました。テーブルを更新しますか？"),
-                                      mtConfirmation, {mbYes, mbNo}, 0);
-        if (answer == mrYes)
-            database.Commit();
-        else
-            database.Rollback();
     } else {
-        database.Rollback();
+        bool committing = false;
+        try {
+            if (TableModified) {
+                const int answer = MessageDlg(
+                    QString::fromUtf8("レコードが変更されました。テーブルを更新しますか？"), mtConfirmation,
+                    {mbYes, mbNo}, 0);
+                committing = answer == mrYes;
+                if (committing)
+                    database.Commit();
+                else
+                    database.Rollback();
+            } else {
+                database.Rollback();
+            }
+        } catch (const EConnectionLost &lost) {
+            // Found lost on the way out. A rollback loses nothing the user meant
+            // to keep; a commit's message says what was lost.
+            if (committing)
+                MessageDlg(lost.Message(), mtError, {mbOK}, 0);
+        }
     }
     Name_Panel->setText(QString());
     DBGrid1->setVisible(false);

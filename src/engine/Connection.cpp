@@ -1,10 +1,26 @@
 #include "engine/Connection.h"
 
 #include <QAtomicInt>
+#include <utility>
 
+#include "engine/ConnectionLost.h"
 #include "engine/SqlDialect.h"
+#include "engine/SqlFailure.h"
 #include "engine/Statement.h"
 #include "platform/Exceptions.h"
+
+namespace {
+
+// The server gives up on a statement after 30 s (statement_timeout) and on a
+// lock after 5 s (lock_timeout); the client waits a little longer.
+std::chrono::milliseconds deadline{35000};
+
+QString notSaved()
+{
+    return QString::fromUtf8("トランザクションは終了しました。変更は保存されませんでした。");
+}
+
+} // namespace
 
 Connection::Connection(QString aliasName, QString connectionName, std::unique_ptr<SqlDialect> dialect)
     : m_aliasName(std::move(aliasName)), m_connectionName(std::move(connectionName)),
@@ -19,7 +35,7 @@ Connection::~Connection()
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen()) {
-            if (m_inTransaction) {
+            if (m_inTransaction && !m_beginPending && !m_lost) {
                 try {
                     m_dialect->rollback(*this);
                 } catch (const Exception &) {
@@ -72,34 +88,108 @@ TableSchema Connection::describeTable(const QString &tableName)
 
 void Connection::startTransaction(Isolation level)
 {
+    checkUsable();
     if (m_inTransaction)
         throw EDatabaseError(QString::fromUtf8("トランザクションはすでに開始されています"));
-    m_dialect->begin(*this, level);
+    if (m_dialect->defersBegin()) {
+        m_pendingLevel = level;
+        m_beginPending = true;
+    } else {
+        m_dialect->begin(*this, level);
+    }
     m_inTransaction = true;
+}
+
+void Connection::beforeWrite()
+{
+    if (!m_inTransaction || !m_beginPending)
+        return;
+    m_dialect->begin(*this, m_pendingLevel);
+    m_beginPending = false;
 }
 
 void Connection::commit()
 {
+    if (m_lost)
+        throw EConnectionLost(lostMessage() + (m_transactionLost ? QLatin1Char('\n') + notSaved() : QString()));
     if (!m_inTransaction)
         throw EDatabaseError(QString::fromUtf8("トランザクションが開始されていません"));
+    if (std::exchange(m_beginPending, false)) {
+        m_inTransaction = false; // nothing was written: nothing to send
+        return;
+    }
     try {
         m_dialect->commit(*this);
+    } catch (const EConnectionLost &error) {
+        m_inTransaction = false;
+        throw EConnectionLost(error.Message() + QLatin1Char('\n') + notSaved());
     } catch (const EDatabaseError &error) {
         m_inTransaction = m_dialect->transactionSurvivedFailedCommit(*this);
         if (m_inTransaction)
             throw;
-        throw EDatabaseError(error.Message() + QLatin1Char('\n')
-                             + QString::fromUtf8("トランザクションは終了しました。変更は保存されませんでした。"));
+        throw EDatabaseError(error.Message() + QLatin1Char('\n') + notSaved());
     }
     m_inTransaction = false;
 }
 
 void Connection::rollback()
 {
+    checkUsable();
     if (!m_inTransaction)
         throw EDatabaseError(QString::fromUtf8("トランザクションが開始されていません"));
+    if (std::exchange(m_beginPending, false)) {
+        m_inTransaction = false;
+        return;
+    }
     m_dialect->rollback(*this);
     m_inTransaction = false;
+}
+
+void Connection::setStatementDeadline(std::chrono::milliseconds value)
+{
+    deadline = value;
+}
+
+std::chrono::milliseconds Connection::statementDeadline()
+{
+    return deadline;
+}
+
+QString Connection::lostMessage() const
+{
+    QString text = QString::fromUtf8("データベース '%1' への接続が切れました").arg(m_aliasName);
+    if (!m_lostReason.isEmpty())
+        text += QLatin1Char('\n') + m_lostReason;
+    return text;
+}
+
+void Connection::checkUsable() const
+{
+    if (m_lost)
+        throw EConnectionLost(lostMessage());
+}
+
+void Connection::raiseFailure(const QString &what, const QSqlError &error, bool deadlinePassed)
+{
+    if (!deadlinePassed && !m_dialect->connectionBroken(*this, error))
+        raiseSqlError(what, error);
+    QString reason = engineMessage(error);
+    if (deadlinePassed) {
+        const QString limit = QString::fromUtf8("サーバーが %1 秒以内に応答しませんでした")
+                                  .arg(QString::number(double(deadline.count()) / 1000.0));
+        reason = reason.isEmpty() ? limit : limit + QLatin1Char('\n') + reason;
+    }
+    m_lost = true;
+    m_lostReason = reason;
+    m_transactionLost = m_inTransaction && !m_beginPending;
+    m_inTransaction = false;
+    m_beginPending = false;
+    throw EConnectionLost(what.isEmpty() ? lostMessage() : what + QLatin1Char('\n') + lostMessage());
+}
+
+int Connection::socket() const
+{
+    return m_dialect->socket(*this);
 }
 
 Statement &Connection::savepointStatement(SavepointStep step)

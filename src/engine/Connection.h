@@ -5,10 +5,12 @@
 #include <QStringList>
 #include <QVariantList>
 #include <array>
+#include <chrono>
 #include <memory>
 
 #include "engine/TableSchema.h"
 
+class QSqlError;
 class SqlDialect;
 class Statement;
 
@@ -43,17 +45,39 @@ public:
 
     // Each raises EDatabaseError when the engine refuses. After a refused commit
     // inTransaction() says whether the engine kept the transaction; when it did
-    // not, the message says that the changes were not saved.
+    // not, the message says that the changes were not saved. Where the dialect
+    // defers BEGIN, the transaction runs (inTransaction() is true) from
+    // startTransaction() on, but the engine hears of it only at the first write.
     void startTransaction(Isolation level);
     void commit();
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
+    // Called before every write: sends a deferred BEGIN.
+    void beforeWrite();
+
+    // How long one statement may take before the connection counts as lost:
+    // a little above the server-side limits the dialect sets. Tests shorten it.
+    static void setStatementDeadline(std::chrono::milliseconds deadline);
+    static std::chrono::milliseconds statementDeadline();
+
+    // A lost connection (the server went away, or a statement outlived its
+    // deadline) stays lost: its transaction is gone, every further statement
+    // raises EConnectionLost, and the session connects again in its place.
+    bool isLost() const { return m_lost; }
+    // Raises EConnectionLost when the connection is lost.
+    void checkUsable() const;
+    // Turns a failed statement into the program's error: EConnectionLost when
+    // the connection broke (or the deadline shut it), EDatabaseError otherwise.
+    [[noreturn]] void raiseFailure(const QString &what, const QSqlError &error, bool deadlinePassed);
+    // The socket a statement's deadline shuts down; -1 when the engine has none.
+    int socket() const;
 
     // Runs `work` so that a failure undoes only what `work` did: inside a
     // savepoint while a transaction runs (PostgreSQL aborts the whole
     // transaction after a failed statement otherwise).
     template <class Work> void inSavepoint(Work &&work)
     {
+        beforeWrite();
         const bool guarded = beginSavepoint();
         try {
             work();
@@ -72,11 +96,18 @@ private:
     void rollbackSavepoint();
     enum SavepointStep { Begin, Release, RollbackTo };
     Statement &savepointStatement(SavepointStep step);
+    QString lostMessage() const;
 
     QString m_aliasName;
     QString m_connectionName;
     std::unique_ptr<SqlDialect> m_dialect;
     bool m_inTransaction = false;
+    bool m_lost = false;
+    bool m_transactionLost = false;
+    QString m_lostReason;
+    // startTransaction() has run but BEGIN has not been sent yet.
+    bool m_beginPending = false;
+    Isolation m_pendingLevel = Isolation::ReadCommitted;
     // Every post runs these; kept ready rather than built each time.
     std::array<std::unique_ptr<Statement>, 3> m_savepointStatements;
 };

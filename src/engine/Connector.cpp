@@ -93,8 +93,13 @@ bool postgresWantsPassword(const QSqlError &error)
 bool odbcWantsPassword(const QSqlError &error)
 {
     // SQLSTATE 28000: the server refused the login.
-    return error.nativeErrorCode().contains(QStringLiteral("28000"))
-        || error.databaseText().contains(QStringLiteral("28000"));
+    if (error.nativeErrorCode().contains(QStringLiteral("28000"))
+        || error.databaseText().contains(QStringLiteral("28000")))
+        return true;
+    // psqlODBC reports libpq's refusal as 08001, a failed connection, and QODBC
+    // hands on the driver's own error number rather than the SQLSTATE: libpq's
+    // words tell.
+    return postgresWantsPassword(error);
 }
 
 std::unique_ptr<Connection> finish(PendingConnection &pending, const AliasDefinition &alias,

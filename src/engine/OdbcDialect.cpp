@@ -90,6 +90,18 @@ void OdbcDialect::connected(Connection &connection)
     }
     // The SQLite driver runs RETURNING but hands back no rows for it.
     m_returning = m_backend == Backend::PostgreSQL;
+    if (m_backend == Backend::PostgreSQL)
+        PostgresDialect::setServerTimeouts(connection);
+}
+
+bool OdbcDialect::connectionBroken(const Connection &, const QSqlError &error) const
+{
+    // SQLSTATE class 08 past the login: the link to the server is gone.
+    for (const char *state : {"08S01", "08003", "08006"}) {
+        if (error.nativeErrorCode().contains(QLatin1String(state)))
+            return true;
+    }
+    return false;
 }
 
 QString OdbcDialect::lastInsertedRow() const
@@ -204,8 +216,10 @@ void OdbcDialect::begin(Connection &connection, Isolation level)
 
 void OdbcDialect::commit(Connection &connection)
 {
+    m_commitSent = false;
     if (m_backend == Backend::PostgreSQL)
         PostgresDialect::checkDeferredConstraints(connection);
+    m_commitSent = true;
     QSqlDatabase db = connection.database();
     if (!db.commit())
         raiseSqlError(QString::fromUtf8("コミットできません"), db.lastError());
@@ -223,6 +237,10 @@ bool OdbcDialect::transactionSurvivedFailedCommit(Connection &connection)
     // QODBC stays in manual-commit mode after a refused SQLEndTran. SQLite
     // keeps its transaction then; PostgreSQL has ended it whatever the driver says.
     if (m_backend != Backend::PostgreSQL)
+        return true;
+    // Refused before COMMIT went out (deferred constraints checked first, in a
+    // savepoint): the transaction runs on.
+    if (!m_commitSent)
         return true;
     QSqlDatabase db = connection.database();
     db.rollback();

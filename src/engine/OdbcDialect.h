@@ -8,6 +8,7 @@
 class OdbcDialect : public SqlDialect {
 public:
     void connected(Connection &connection) override;
+    bool connectionBroken(const Connection &connection, const QSqlError &error) const override;
 
     QStringList tableNames(Connection &connection, bool systemTables) override;
     TableSchema describeTable(Connection &connection, const QString &tableName) override;
@@ -17,6 +18,7 @@ public:
     bool supportsSavepoints() const override { return m_savepoints; }
     QString lastInsertedRow() const override;
 
+    bool defersBegin() const override { return m_backend == Backend::SQLite; }
     void begin(Connection &connection, Isolation level) override;
     void commit(Connection &connection) override;
     void rollback(Connection &connection) override;
@@ -28,4 +30,5 @@ private:
     Paging m_paging = Paging::ClientSide;
     bool m_returning = false;
     bool m_savepoints = false;
+    bool m_commitSent = false; // the last commit() got as far as COMMIT itself
 };

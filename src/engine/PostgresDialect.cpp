@@ -1,6 +1,9 @@
 #include "engine/PostgresDialect.h"
 
 #include <algorithm>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <libpq-fe.h>
 
 #include "engine/Connection.h"
 #include "engine/SqlFailure.h"
@@ -67,6 +70,54 @@ struct Relation {
 };
 
 } // namespace
+
+namespace {
+
+PGconn *libpqHandle(const Connection &connection)
+{
+    const QSqlDatabase db = connection.database();
+    if (!db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // QPSQL names the type by libpq's struct tag.
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+} // namespace
+
+void PostgresDialect::setServerTimeouts(Connection &connection)
+{
+    // The server ends a lock wait after 5 s and any statement after 30 s; the
+    // client's own deadline (Connection::statementDeadline) lies a little above.
+    connection.execute(QStringLiteral("SELECT set_config('lock_timeout', '5s', false),"
+                                      " set_config('statement_timeout', '30s', false)"),
+                       {}, QString::fromUtf8("接続を設定できません"));
+}
+
+void PostgresDialect::connected(Connection &connection)
+{
+    setServerTimeouts(connection);
+}
+
+bool PostgresDialect::connectionBroken(const Connection &connection, const QSqlError &error) const
+{
+    // The server says it ends the session (57P01 administrator command, 57P02
+    // crash, 57P03 cannot connect now) before libpq has seen the socket close.
+    const QString state = error.nativeErrorCode();
+    if (state.startsWith(QStringLiteral("57P0")) || state.startsWith(QStringLiteral("08")))
+        return true;
+    PGconn *handle = libpqHandle(connection);
+    return handle && PQstatus(handle) == CONNECTION_BAD;
+}
+
+int PostgresDialect::socket(const Connection &connection) const
+{
+    PGconn *handle = libpqHandle(connection);
+    return handle ? PQsocket(handle) : -1;
+}
 
 QStringList PostgresDialect::tableNames(Connection &connection, bool systemTables)
 {

@@ -6,6 +6,10 @@
 // deferred constraints checked before COMMIT.
 class PostgresDialect : public SqlDialect {
 public:
+    void connected(Connection &connection) override;
+    bool connectionBroken(const Connection &connection, const QSqlError &error) const override;
+    int socket(const Connection &connection) const override;
+
     QStringList tableNames(Connection &connection, bool systemTables) override;
     TableSchema describeTable(Connection &connection, const QString &tableName) override;
     ColumnRead displayRead(const QString &column, const ColumnInfo &info, int characters, int bytes) const override;
@@ -20,6 +24,7 @@ public:
     bool transactionSurvivedFailedCommit(Connection &connection) override;
 
     // Shared with ODBC data sources that lead to PostgreSQL.
+    static void setServerTimeouts(Connection &connection);
     static void checkDeferredConstraints(Connection &connection);
     static bool probeTransaction(Connection &connection);
 };

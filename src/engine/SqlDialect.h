@@ -9,6 +9,7 @@
 #include "engine/TableSchema.h"
 
 class Connection;
+class QSqlError;
 enum class Isolation;
 
 // What differs between the engines behind Qt SQL: catalog, row keys, paging
@@ -19,6 +20,10 @@ public:
 
     // Called once the connection is open, before anything else is asked.
     virtual void connected(Connection &) {}
+    // Whether a failed statement left the connection itself broken.
+    virtual bool connectionBroken(const Connection &, const QSqlError &) const { return false; }
+    // The connection's socket, for the statement deadline; -1 when there is none.
+    virtual int socket(const Connection &) const { return -1; }
 
     // Wraps an identifier in the engine's quote character, doubling that
     // character inside. (QSqlDriver::escapeIdentifier leaves names that already
@@ -64,6 +69,10 @@ public:
     // The placeholder a written value of the column binds to.
     virtual QString parameter(const ColumnInfo &) const { return QStringLiteral("?"); }
 
+    // Whether BEGIN waits for the transaction's first write. A file engine
+    // holds its read lock from a transaction's first read to its end, which
+    // would lock every other writer out of a file that is merely browsed.
+    virtual bool defersBegin() const { return false; }
     virtual void begin(Connection &connection, Isolation level) = 0;
     virtual void commit(Connection &connection) = 0;
     virtual void rollback(Connection &connection) = 0;

@@ -7,6 +7,9 @@
 QString engineMessage(const QSqlError &error)
 {
     QString text = error.databaseText().trimmed();
+    // QPSQL appends "(SQLSTATE)", empty when the failure came from the client side.
+    if (text.endsWith(QStringLiteral("()")))
+        text = text.chopped(2).trimmed();
     if (text.isEmpty())
         text = error.driverText().trimmed();
     if (text.isEmpty())

@@ -10,6 +10,7 @@ public:
     bool preparesAnyStatement() const override { return true; }
     ColumnRead displayRead(const QString &column, const ColumnInfo &info, int characters, int bytes) const override;
 
+    bool defersBegin() const override { return true; }
     void begin(Connection &connection, Isolation level) override;
     void commit(Connection &connection) override;
     void rollback(Connection &connection) override;

@@ -7,9 +7,39 @@
 #include "engine/SqlFailure.h"
 #include "engine/StatementCounter.h"
 #include "platform/WaitCursor.h"
+#include "engine/StatementWatchdog.h"
 
-Statement::Statement(const Connection &connection, QString sql, bool alwaysPrepare)
-    : m_sql(std::move(sql)), m_query(connection.database()), m_alwaysPrepare(alwaysPrepare)
+namespace {
+
+// Watches the connection's socket for the length of one run.
+class DeadlineWatch {
+public:
+    explicit DeadlineWatch(int socket)
+    {
+        if (socket >= 0)
+            m_ticket = StatementWatchdog::instance().arm(
+                socket, StatementWatchdog::Clock::now() + Connection::statementDeadline());
+    }
+    ~DeadlineWatch() { passed(); }
+    // Ends the watch; true when the deadline shut the socket.
+    bool passed()
+    {
+        if (m_ticket == 0)
+            return m_passed;
+        m_passed = StatementWatchdog::instance().disarm(std::exchange(m_ticket, 0));
+        return m_passed;
+    }
+
+private:
+    std::uint64_t m_ticket = 0;
+    bool m_passed = false;
+};
+
+} // namespace
+
+Statement::Statement(Connection &connection, QString sql, bool alwaysPrepare)
+    : m_connection(&connection), m_sql(std::move(sql)), m_query(connection.database()),
+      m_alwaysPrepare(alwaysPrepare)
 {
     m_query.setForwardOnly(true);
     m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -23,9 +53,16 @@ Statement::~Statement()
 QList<QVariantList> Statement::run(const QVariantList &values, const QString &what, qint64 maxRows,
                                    qint64 skipRows)
 {
+    m_connection->checkUsable();
     StatementCounter::record(m_sql);
     // Whatever handler sent it, the user sees that the program waits.
     const WaitCursor wait;
+    DeadlineWatch watch(m_connection->socket());
+    auto failed = [&](const QSqlError &error) {
+        const bool passed = watch.passed();
+        m_query.finish();
+        m_connection->raiseFailure(what, error, passed);
+    };
     bool ran = false;
     if (values.isEmpty() && !m_alwaysPrepare) {
         // Transaction control cannot be prepared on PostgreSQL (PREPARE BEGIN
@@ -34,18 +71,15 @@ QList<QVariantList> Statement::run(const QVariantList &values, const QString &wh
     } else {
         if (!m_prepared) {
             if (!m_query.prepare(m_sql))
-                raiseSqlError(what, m_query.lastError());
+                failed(m_query.lastError());
             m_prepared = true;
         }
         for (int i = 0; i < values.size(); ++i)
             m_query.bindValue(i, values.at(i));
         ran = m_query.exec();
     }
-    if (!ran) {
-        const QSqlError error = m_query.lastError();
-        m_query.finish();
-        raiseSqlError(what, error);
-    }
+    if (!ran)
+        failed(m_query.lastError());
 
     QList<QVariantList> rows;
     if (m_query.isSelect()) {
@@ -63,13 +97,12 @@ QList<QVariantList> Statement::run(const QVariantList &values, const QString &wh
         }
         // A failure while stepping (a constraint met by RETURNING, a busy file)
         // shows here rather than in exec().
-        if (m_query.lastError().isValid()) {
-            const QSqlError error = m_query.lastError();
-            m_query.finish();
-            raiseSqlError(what, error);
-        }
+        if (m_query.lastError().isValid())
+            failed(m_query.lastError());
     }
     m_rowsAffected = m_query.numRowsAffected();
     m_query.finish();
+    // Should the deadline have shut the socket just as the answer came, the
+    // rows are whole and the next statement finds the connection broken.
     return rows;
 }

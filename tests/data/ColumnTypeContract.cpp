@@ -50,7 +50,7 @@ void ColumnTypeContract::createTyped(const QString &type, const QString &literal
 
 QString ColumnTypeContract::stored(const QString &table)
 {
-    if (fixture().engineName() == QStringLiteral("postgres"))
+    if (fixture().engineName().contains(QStringLiteral("postgres")))
         return fixture()
             .column(QStringLiteral("SELECT string_agg(pg_typeof(v)::text || ':' || coalesce(v::text, '<NULL>'), '|'"
                                    " ORDER BY id) FROM %1")
@@ -259,6 +259,8 @@ void ColumnTypeContract::longValuesAreReadWholeOnlyForTheCurrentRow()
     const QString written = fixture().column(QStringLiteral("SELECT v FROM typed WHERE id = 2")).value(0).toString();
     if (fixture().engineName() == QStringLiteral("odbc"))
         QEXPECT_FAIL("", "the SQLite ODBC driver keeps 65,536 characters of a bound text", Abort);
+    if (fixture().engineName() == QStringLiteral("odbc-postgres"))
+        QEXPECT_FAIL("", "psqlODBC reads at most 8,190 characters of a long text (its MaxLongVarcharSize)", Abort);
     QCOMPARE(written.size(), whole.size() + 1);
     QCOMPARE(written, whole + QStringLiteral("!"));
     QCOMPARE(fixture().column(QStringLiteral("SELECT v FROM typed WHERE id = 1")).value(0).toString(), whole);
@@ -266,7 +268,7 @@ void ColumnTypeContract::longValuesAreReadWholeOnlyForTheCurrentRow()
 
 void ColumnTypeContract::binaryValueRefusesEveryChange()
 {
-    const bool postgres = fixture().engineName() == QStringLiteral("postgres");
+    const bool postgres = fixture().engineName().contains(QStringLiteral("postgres"));
     QByteArray bytes = QByteArray::fromHex("89504e470d0a1a0a00ff10c3");
     bytes.append(2048 - bytes.size(), '\0');
     fixture().exec(QStringLiteral("CREATE TABLE typed (id INTEGER PRIMARY KEY, note VARCHAR(20), v %1)")
@@ -303,7 +305,7 @@ void ColumnTypeContract::binaryValueRefusesEveryChange()
 
 void ColumnTypeContract::wideRowsKeepTheWindowWithinItsBytes()
 {
-    const bool postgres = fixture().engineName() == QStringLiteral("postgres");
+    const bool postgres = fixture().engineName().contains(QStringLiteral("postgres"));
     QStringList columns;
     QStringList values;
     for (int i = 0; i < 40; ++i) {

@@ -94,9 +94,10 @@ private:
     QString m_side = QStringLiteral("fixture-side");
 };
 
+// The test server, reached directly (postgres) or through psqlODBC (odbc-postgres).
 class PostgresFixture : public EngineFixture {
 public:
-    explicit PostgresFixture(const QString &folder)
+    PostgresFixture(const QString &folder, bool viaOdbc) : m_viaOdbc(viaOdbc)
     {
         const QString host = qEnvironmentVariable("QUORVEL_TEST_PG_HOST");
         const QString port = qEnvironmentVariable("QUORVEL_TEST_PG_PORT");
@@ -126,6 +127,19 @@ public:
         run(m_side, QStringLiteral("SET client_min_messages = warning"), {}).finish();
 
         m_aliasFile = folder + QStringLiteral("/aliases.ini");
+        if (viaOdbc) {
+            // A test-only ODBC set-up: the DSNs of this run and nothing of the machine's.
+            const QString dsn = QStringLiteral("[%1]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n"
+                                               "Servername=%2\nPort=%3\nDatabase=%4\nUsername=%5\n\n");
+            const QString loginUser = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_USER");
+            const QString ini = dsn.arg(QStringLiteral("QuorvelPgTest"), host, port, m_database, QStringLiteral("postgres"))
+                + dsn.arg(QStringLiteral("QuorvelPgBroken"), host, port, m_database + QStringLiteral("_missing"),
+                          QStringLiteral("postgres"))
+                + dsn.arg(QStringLiteral("QuorvelPgLogin"), host, port, QStringLiteral("postgres"), loginUser);
+            writeFile(folder + QStringLiteral("/odbc.ini"), ini.toUtf8());
+            writeFile(m_aliasFile, "[Test]\nDriver=ODBC\nDSN=QuorvelPgTest\n\n[Broken]\nDriver=ODBC\nDSN=QuorvelPgBroken\n");
+            return;
+        }
         const QString aliases = QStringLiteral("[Test]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=%3\nUser=postgres\n\n"
                                                "[Broken]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=%3_missing\n"
                                                "User=postgres\n")
@@ -145,8 +159,18 @@ public:
         QSqlDatabase::removeDatabase(m_admin);
     }
 
-    QString engineName() const override { return QStringLiteral("postgres"); }
+    QString engineName() const override
+    {
+        return m_viaOdbc ? QStringLiteral("odbc-postgres") : QStringLiteral("postgres");
+    }
     QString databaseName() const { return m_database; }
+    QString loginAliasSection(const QString &alias, const QString &user) const override
+    {
+        if (m_viaOdbc)
+            return QStringLiteral("[%1]\nDriver=ODBC\nDSN=QuorvelPgLogin\nUser=%2\n").arg(alias, user);
+        return QStringLiteral("[%1]\nDriver=POSTGRES\nHost=%2\nPort=%3\nDatabase=postgres\nUser=%4\n")
+            .arg(alias, qEnvironmentVariable("QUORVEL_TEST_PG_HOST"), qEnvironmentVariable("QUORVEL_TEST_PG_PORT"), user);
+    }
 
     void reset() override
     {
@@ -177,6 +201,7 @@ public:
     }
 
 private:
+    bool m_viaOdbc;
     QString m_database;
     QString m_admin = QStringLiteral("fixture-admin");
     QString m_side = QStringLiteral("fixture-side");
@@ -218,7 +243,7 @@ std::unique_ptr<EngineFixture> EngineFixture::create(const QString &engine, cons
         writeFile(workFolder + QStringLiteral("/odbc.ini"), ini.toUtf8());
         return std::make_unique<SqliteFileFixture>(workFolder, true);
     }
-    if (engine == QStringLiteral("postgres"))
-        return std::make_unique<PostgresFixture>(workFolder);
+    if (engine == QStringLiteral("postgres") || engine == QStringLiteral("odbc-postgres"))
+        return std::make_unique<PostgresFixture>(workFolder, engine != QStringLiteral("postgres"));
     throw std::runtime_error(QString("unknown QUORVEL_TEST_ENGINE " + engine).toStdString());
 }

@@ -18,7 +18,9 @@ class EngineFixture {
 public:
     virtual ~EngineFixture() = default;
 
-    // From QUORVEL_TEST_ENGINE: sqlite (default), postgres or odbc. Raises
+    // From QUORVEL_TEST_ENGINE: sqlite (default), postgres, odbc (SQLite files
+    // through the SQLite ODBC driver) or odbc-postgres (the test server through
+    // psqlODBC). Raises
     // std::runtime_error when the engine is not reachable (tests then fail).
     static std::unique_ptr<EngineFixture> create(const QString &engine, const QString &workFolder);
 
@@ -41,6 +43,15 @@ public:
     virtual bool keylessTableIsEditable() const = 0;
     // Whether the database the broken alias names has come into being.
     virtual bool brokenDatabaseExists() = 0;
+
+    // A server engine's alias section for `alias` reaching the server's
+    // "postgres" database as `user` (who may have to give a password).
+    virtual QString loginAliasSection(const QString &alias, const QString &user) const
+    {
+        Q_UNUSED(alias);
+        Q_UNUSED(user);
+        return {};
+    }
 
     // A session reading the fixture's alias file.
     std::unique_ptr<Session> newSession() const;

@@ -74,6 +74,8 @@ std::optional<Shape> shapeFor(const QString &name, const QString &engine)
 {
     const bool sqlite = engine == QStringLiteral("sqlite");
     const bool postgres = engine == QStringLiteral("postgres");
+    // The server's own tables, whether reached directly or through psqlODBC.
+    const bool serverTables = postgres || engine == QStringLiteral("odbc-postgres");
     Shape shape;
     if (name == QStringLiteral("integer key")) {
         shape.columns = QStringLiteral("k INTEGER PRIMARY KEY, v VARCHAR(40)");
@@ -91,7 +93,7 @@ std::optional<Shape> shapeFor(const QString &name, const QString &engine)
         shape.changedKey = {QString::fromUtf8("zz最後")};
         shape.newKey = {QStringLiteral("aaa")};
     } else if (name == QStringLiteral("text key of a rowid table")) {
-        if (postgres)
+        if (serverTables)
             return std::nullopt;
         shape.columns = QStringLiteral("k VARCHAR(40) PRIMARY KEY, v VARCHAR(40)");
         shape.keyColumns = {QStringLiteral("k")};
@@ -138,6 +140,7 @@ std::optional<Shape> shapeFor(const QString &name, const QString &engine)
         shape.changedKey = {QStringLiteral("4"), QStringLiteral("y"), QStringLiteral("9")};
         shape.newKey = {QStringLiteral("0"), QStringLiteral("X"), QStringLiteral("0")};
     } else if (name == QStringLiteral("uuid key")) {
+        // psqlODBC hands uuids over as ODBC GUIDs, in capitals: only the direct driver reads them as stored.
         if (!postgres)
             return std::nullopt;
         shape.columns = QStringLiteral("k UUID PRIMARY KEY, v VARCHAR(40)");
@@ -151,12 +154,12 @@ std::optional<Shape> shapeFor(const QString &name, const QString &engine)
         shape.columns = QStringLiteral("a INTEGER, v VARCHAR(40), pad CHAR(1000) DEFAULT ''");
         shape.keyColumns = {QStringLiteral("a")};
         // SQLite's rowid makes it editable; PostgreSQL browses it by ctid.
-        shape.order = postgres ? QStringLiteral("ctid") : QStringLiteral("rowid");
+        shape.order = serverTables ? QStringLiteral("ctid") : QStringLiteral("rowid");
         shape.row = [](int i) { return QVariantList{i + 1, value(i)}; };
         shape.changedKey = {QStringLiteral("100000")};
         shape.newKey = {QStringLiteral("0")};
         shape.editable = sqlite;
-        shape.offsetBrowsed = engine == QStringLiteral("odbc");
+        shape.offsetBrowsed = engine.startsWith(QStringLiteral("odbc"));
     } else if (name == QStringLiteral("view")) {
         shape.columns = QStringLiteral("a INTEGER PRIMARY KEY, v VARCHAR(40)");
         shape.keyColumns = {QStringLiteral("a")};
@@ -168,7 +171,7 @@ std::optional<Shape> shapeFor(const QString &name, const QString &engine)
     } else {
         return std::nullopt;
     }
-    shape.withoutRowid = shape.withoutRowid && !postgres;
+    shape.withoutRowid = shape.withoutRowid && !serverTables;
     return shape;
 }
 

@@ -9,6 +9,7 @@
 #include "data/Session.h"
 #include "data/Table.h"
 #include "engine/Connection.h"
+#include "engine/ConnectionLost.h"
 #include "engine/LoginPrompt.h"
 #include "engine/SqlDialect.h"
 #include "platform/Exceptions.h"
@@ -33,6 +34,8 @@ public:
 
 void PostgresOnlyTest::tablesOfOtherSchemasAreQualified()
 {
+    if (fixture().engineName() != QStringLiteral("postgres"))
+        QSKIP("through ODBC the catalog lists the tables of the search path only");
     createItems(1);
     fixture().exec(QString::fromUtf8("CREATE SCHEMA \"経理 部\""));
     fixture().exec(QString::fromUtf8("CREATE TABLE \"経理 部\".items (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
@@ -84,9 +87,7 @@ void PostgresOnlyTest::loginAsksOnlyWhenThePasswordIsDemanded()
     QTemporaryDir folder;
     QFile aliases(folder.filePath(QStringLiteral("aliases.ini")));
     QVERIFY(aliases.open(QIODevice::WriteOnly));
-    aliases.write(QStringLiteral("[Secured]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=postgres\nUser=%3\n")
-                      .arg(qEnvironmentVariable("QUORVEL_TEST_PG_HOST"), qEnvironmentVariable("QUORVEL_TEST_PG_PORT"), user)
-                      .toUtf8());
+    aliases.write(fixture().loginAliasSection(QStringLiteral("Secured"), user).toUtf8());
     aliases.close();
 
     Session secured;
@@ -117,6 +118,8 @@ void PostgresOnlyTest::loginAsksOnlyWhenThePasswordIsDemanded()
 
 void PostgresOnlyTest::keyStatisticsComeFromTheLastAnalysis()
 {
+    if (fixture().engineName() != QStringLiteral("postgres"))
+        QSKIP("statistics are read by the PostgreSQL driver; through ODBC the key's ends alone place a row");
     // Analysed when the test says so, never behind its back.
     fixture().exec(QStringLiteral("CREATE TABLE coded (code VARCHAR(20) PRIMARY KEY, v INTEGER)"
                                   " WITH (autovacuum_enabled = off)"));
@@ -143,4 +146,63 @@ void PostgresOnlyTest::keyStatisticsComeFromTheLastAnalysis()
     for (qsizetype i = 1; i < bounds.size(); ++i)
         QVERIFY(bounds[i - 1].toString() < bounds[i].toString());
     QCOMPARE(connection.dialect().keyStatistics(connection, loose).pages, size);
+}
+
+void PostgresOnlyTest::lostConnectionConnectsAgainInPlace()
+{
+    if (fixture().engineName() != QStringLiteral("postgres"))
+        QSKIP("a lost connection is recognised on the PostgreSQL driver; QODBC's catalog calls hide the failure");
+    const QString user = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_USER");
+    const QString password = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_PASSWORD");
+    QVERIFY2(!user.isEmpty() && !password.isEmpty(), "QUORVEL_TEST_PG_LOGIN_USER / _PASSWORD are not set");
+    QTemporaryDir folder;
+    QFile aliases(folder.filePath(QStringLiteral("aliases.ini")));
+    QVERIFY(aliases.open(QIODevice::WriteOnly));
+    aliases.write((fixture().loginAliasSection(QStringLiteral("Trusted"), QStringLiteral("postgres")) + QLatin1Char('\n')
+                   + fixture().loginAliasSection(QStringLiteral("Secured"), user))
+                      .toUtf8());
+    aliases.close();
+    Session session;
+    session.setAliasFile(aliases.fileName());
+    ScriptedLogin login;
+    login.password = password;
+    session.setLoginPrompt(&login);
+
+    QStringList names;
+    session.GetTableNames(QStringLiteral("Trusted"), QString(), true, false, names);
+    session.GetTableNames(QStringLiteral("Secured"), QString(), true, false, names);
+    Database *secured = session.Databases().back().get();
+    secured->StartTransaction();
+    QCOMPARE(login.asked.size(), 1);
+
+    fixture().exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = ?"), {user});
+    try {
+        session.GetTableNames(QStringLiteral("Secured"), QString(), true, false, names);
+        QFAIL("a terminated connection listed tables");
+    } catch (const EConnectionLost &e) {
+        QVERIFY2(e.Message().contains(QString::fromUtf8("データベース 'Secured' への接続が切れました")), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QStringLiteral("terminating connection")), qPrintable(e.Message()));
+    }
+    QVERIFY(secured->ConnectionLost());
+    QVERIFY(!secured->InTransaction());
+    QVERIFY_THROWS_EXCEPTION(EConnectionLost, secured->Commit());
+
+    // The next use connects again, asking for the password again, in the same place.
+    session.GetTableNames(QStringLiteral("Secured"), QString(), true, false, names);
+    QCOMPARE(login.asked.size(), 2);
+    QCOMPARE(session.DatabaseCount(), 2);
+    QCOMPARE(session.Databases().back().get(), secured);
+    QVERIFY(!secured->ConnectionLost());
+    secured->StartTransaction();
+    secured->Rollback();
+}
+
+void PostgresOnlyTest::serverEndsLongWaitsOnItsOwn()
+{
+    Database &database = session().OpenDatabase(EngineFixture::testAlias());
+    const auto limits = database.connection().select(
+        QStringLiteral("SELECT current_setting('lock_timeout'), current_setting('statement_timeout')"));
+    QCOMPARE(limits.value(0), (QVariantList{QStringLiteral("5s"), QStringLiteral("30s")}));
+    // The client's deadline lies above both.
+    QVERIFY(Connection::statementDeadline() > std::chrono::seconds(30));
 }

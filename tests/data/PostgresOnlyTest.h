@@ -2,7 +2,8 @@
 
 #include "ContractTest.h"
 
-// What only a server engine has: schemas, logins and statistics.
+// What only a server engine has: schemas, logins, statistics, lost
+// connections; run on the server directly and through psqlODBC.
 class PostgresOnlyTest : public ContractTest {
     Q_OBJECT
 public:
@@ -14,4 +15,6 @@ private Q_SLOTS:
     void loginAsksOnlyWhenThePasswordIsDemanded_data();
     void loginAsksOnlyWhenThePasswordIsDemanded();
     void keyStatisticsComeFromTheLastAnalysis();
+    void lostConnectionConnectsAgainInPlace();
+    void serverEndsLongWaitsOnItsOwn();
 };

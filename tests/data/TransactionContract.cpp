@@ -179,3 +179,68 @@ void TransactionContract::transactionCallsOutOfTurnAreRefused()
     database.Rollback();
     QVERIFY(!database.InTransaction());
 }
+
+void TransactionContract::browsingInATransactionLetsOthersWrite()
+{
+    createItems(3);
+    auto table = openTable(QStringLiteral("items"));
+    Database &database = session().OpenDatabase(EngineFixture::testAlias());
+    database.setTransIsolation(tiDirtyRead);
+    database.StartTransaction();
+    QVERIFY(database.InTransaction());
+    // Rows read inside the transaction, as a user scrolling would.
+    table->Close();
+    table->Open();
+    QCOMPARE(walkForward(*table), range(1, 3));
+
+    // Another program writes while the table is only being read.
+    try {
+        fixture().exec(QStringLiteral("UPDATE items SET qty = 25 WHERE id = 2"));
+        fixture().exec(QStringLiteral("INSERT INTO items (id, name, qty) VALUES (4, 'item 4', 40)"));
+    } catch (const std::exception &e) {
+        QFAIL(qPrintable(QStringLiteral("another writer was locked out: ") + QString::fromLocal8Bit(e.what())));
+    }
+    QVERIFY(database.InTransaction());
+    table->Close();
+    table->Open();
+    QCOMPARE(walkForward(*table, QStringLiteral("qty")), (QStringList{"10", "25", "30", "40"}));
+
+    // The user's own post joins the transaction; nobody's change is lost.
+    table->First();
+    table->Edit();
+    set(*table, "qty", QStringLiteral("11"));
+    table->Post();
+    QCOMPARE(committed(QStringLiteral("items"), QStringLiteral("qty")), (QStringList{"10", "25", "30", "40"}));
+    database.Commit();
+    QVERIFY(!database.InTransaction());
+    QCOMPARE(committed(QStringLiteral("items"), QStringLiteral("qty")), (QStringList{"11", "25", "30", "40"}));
+}
+
+void TransactionContract::transactionWithoutWritesEndsCleanly_data()
+{
+    QTest::addColumn<bool>("commit");
+    QTest::addRow("commit") << true;
+    QTest::addRow("rollback") << false;
+}
+
+void TransactionContract::transactionWithoutWritesEndsCleanly()
+{
+    QFETCH(bool, commit);
+    createItems(1);
+    auto table = openTable(QStringLiteral("items"));
+    Database &database = session().OpenDatabase(EngineFixture::testAlias());
+    database.StartTransaction();
+    QVERIFY(database.InTransaction());
+    if (commit)
+        database.Commit();
+    else
+        database.Rollback();
+    QVERIFY(!database.InTransaction());
+    // A new transaction starts and takes a write as usual.
+    database.StartTransaction();
+    table->Edit();
+    set(*table, "qty", QStringLiteral("12"));
+    table->Post();
+    database.Rollback();
+    QCOMPARE(committed(QStringLiteral("items"), QStringLiteral("qty")), QStringList{QStringLiteral("10")});
+}

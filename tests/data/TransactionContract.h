@@ -16,4 +16,7 @@ private Q_SLOTS:
     void refusedPostKeepsTheRowAndTheTransaction();
     void refusedCommitKeepsTheTransactionAndItsRows();
     void transactionCallsOutOfTurnAreRefused();
+    void browsingInATransactionLetsOthersWrite();
+    void transactionWithoutWritesEndsCleanly_data();
+    void transactionWithoutWritesEndsCleanly();
 };

@@ -83,7 +83,7 @@ int main(int argc, char **argv)
         status |= QTest::qExec(&columnTypes, argc, argv);
         SessionContract sessions(*fixture);
         status |= QTest::qExec(&sessions, argc, argv);
-        if (engine == QStringLiteral("postgres")) {
+        if (engine == QStringLiteral("postgres") || engine == QStringLiteral("odbc-postgres")) {
             PostgresOnlyTest postgres(*fixture);
             status |= QTest::qExec(&postgres, argc, argv);
         }

@@ -356,7 +356,8 @@ private Q_SLOTS:
             QTest::addRow("%s, deferred, yes then no", name) << b << "deferred" << QStringList{yes, no} << true;
             QTest::addRow("%s, deferred, yes then yes", name) << b << "deferred" << QStringList{yes, yes} << false;
         }
-        // Ended by the refusal: the second close asks nothing and clears nothing.
+        // The commit finds the connection lost: the table closes after saying
+        // so, and the new table opens on a new connection.
         QTest::newRow("postgres, session ended, yes") << Backend::Postgres << "ended" << QStringList{yes} << true;
     }
     void refusedCommitWhileLeaving()
@@ -379,6 +380,23 @@ private Q_SLOTS:
         t.s.select(t.table(u8("商品")));
 
         const auto &boxes = t.s.boxes.boxes;
+        if (failure == QLatin1String("ended")) {
+            QVERIFY(boxes.size() >= 2);
+            QCOMPARE(boxes.at(0).text, Question);
+            QCOMPARE(boxes.at(1).caption, u8("エラー"));
+            QVERIFY2(boxes.at(1).text.contains(u8("への接続が切れました")), qPrintable(boxes.at(1).text));
+            QVERIFY2(boxes.at(1).text.endsWith(u8("変更は保存されませんでした。")), qPrintable(boxes.at(1).text));
+            // Anything after repeats that the connection was lost (reads made while painting it).
+            for (int i = 2; i < boxes.size(); ++i)
+                QVERIFY2(boxes.at(i).text.contains(u8("への接続が切れました")), qPrintable(boxes.at(i).text));
+            QVERIFY(f->Table1->Active());
+            QCOMPARE(f->Table1->TableName(), u8("商品"));
+            QCOMPARE(CurrentDatabaseIndex, index);
+            QVERIFY(!TableModified);
+            QVERIFY(t.database()->InTransaction());
+            QCOMPARE(changedRows(t, failure), unchangedRows(failure));
+            return;
+        }
         QCOMPARE(boxes.size(), answers.size() + 1);
         for (int i = 0; i < answers.size(); ++i)
             QCOMPARE(boxes.at(i).text, Question);
@@ -418,19 +436,32 @@ private Q_SLOTS:
         const QString map = QDir(t.s.folder).filePath(QStringLiteral("Temp_Table.dat"));
         t.s.boxes.answer(u8("はい(&Y)"));
         f->close();
+        if (failure == QLatin1String("ended")) {
+            // A lost connection ends the transaction: the box says the changes
+            // were not saved, and the window closes.
+            QVERIFY(!f->isVisible());
+            QVERIFY(!QFile::exists(map));
+            QVERIFY(t.s.boxes.boxes.size() >= 2);
+            QCOMPARE(t.s.boxes.boxes.at(0).text, Question);
+            QCOMPARE(t.s.boxes.boxes.at(1).caption, u8("エラー"));
+            QVERIFY2(t.s.boxes.boxes.at(1).text.endsWith(u8("変更は保存されませんでした。")),
+                     qPrintable(t.s.boxes.boxes.at(1).text));
+            QCOMPARE(changedRows(t, failure), unchangedRows(failure));
+            return;
+        }
         QVERIFY(f->isVisible());
         QVERIFY(QFile::exists(map));
         QCOMPARE(t.s.boxes.boxes.size(), 2);
         QCOMPARE(t.s.boxes.boxes.at(0).text, Question);
         QCOMPARE(t.s.boxes.boxes.at(1).caption, QStringLiteral("Quorvel"));
         QVERIFY(QFile::exists(QDir(t.s.folder).filePath(QStringLiteral("Quorvel.ini"))));
-        // The next request closes: a surviving transaction is asked about again
-        // (No rolls back), an ended one is not.
+        // The next request closes: the surviving transaction is asked about
+        // again (No rolls back).
         t.s.boxes.answer(u8("いいえ(&N)"));
         f->close();
         QVERIFY(!f->isVisible());
         QVERIFY(!QFile::exists(map));
-        QCOMPARE(t.s.boxes.boxes.size(), failure == QLatin1String("deferred") ? 3 : 2);
+        QCOMPARE(t.s.boxes.boxes.size(), 3);
         QCOMPARE(changedRows(t, failure), unchangedRows(failure));
     }
 

@@ -172,9 +172,10 @@ public:
     {
         if (form && form->isVisible()) {
             // Leave no transaction behind: roll back whatever is still open.
+            // Esc answers the question with No and any other box with OK.
             boxes.answers.clear();
             for (int i = 0; i < 3 && form->isVisible(); ++i) {
-                boxes.answer(u8("いいえ(&N)"));
+                boxes.close();
                 form->close();
                 for (const auto &database : Session::instance().Databases())
                     if (form->isVisible() && database->InTransaction())
