@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 
 TreeClickRelay::TreeClickRelay(QTreeWidget *tree, std::function<void()> onClick)
-    : QObject(tree), m_tree(tree), m_onClick(std::move(onClick))
+    : QObject(tree), m_viewport(tree->viewport()), m_onClick(std::move(onClick))
 {
     tree->viewport()->installEventFilter(this);
     tree->window()->installEventFilter(this);
@@ -16,7 +16,7 @@ TreeClickRelay::TreeClickRelay(QTreeWidget *tree, std::function<void()> onClick)
 
 bool TreeClickRelay::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (event->type() == QEvent::MouseButtonPress && watched == m_viewport) {
         m_leftPress = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
         m_blockedDuringPress = false;
         m_press = Press::None;
