@@ -48,10 +48,10 @@ port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 port="${QUORVEL_BENCH_PG_PORT:-56432}"
 tries=0
 until ! port_in_use "$port" &&
-  as_owner "$bin/pg_ctl" -D "$data" -l "$state/server.log" -w -t 120 \
+  as_owner "$bin/pg_ctl" -D "$data" -l "$data/server.log" -w -t 120 \
     -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=''" start >/dev/null; do
   tries=$((tries + 1))
-  ((tries < 20)) || { log "cannot start the server; see $state/server.log"; exit 1; }
+  ((tries < 20)) || { log "cannot start the server; see $data/server.log"; exit 1; }
   port=$((port + 1))
 done
 trap 'as_owner "$bin/pg_ctl" -D "$data" -m fast -w stop >/dev/null 2>&1 || true' EXIT

@@ -171,11 +171,10 @@ void RawWork::postRows(long long count, int value)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     run(m_connection, QStringLiteral("BEGIN"));
+    // PostgreSQL prepares no SAVEPOINT: those two go as plain text, as the engine sends them.
     QSqlQuery savepoint(db), release(db), update(db), page(db);
     for (QSqlQuery *query : {&savepoint, &release, &update, &page})
         query->setForwardOnly(true);
-    check(savepoint.prepare(QStringLiteral("SAVEPOINT quorvel_post")), savepoint);
-    check(release.prepare(QStringLiteral("RELEASE SAVEPOINT quorvel_post")), release);
     check(update.prepare(QStringLiteral("UPDATE t SET qty = ? WHERE id = ? RETURNING id, name, qty, price, note")),
           update);
     check(page.prepare(columns + QStringLiteral(" WHERE id > ? ORDER BY id LIMIT ?")), page);
@@ -186,12 +185,12 @@ void RawWork::postRows(long long count, int value)
             check(page.exec(), page);
             drain(page);
         }
-        check(savepoint.exec(), savepoint);
+        check(savepoint.exec(QStringLiteral("SAVEPOINT quorvel_post")), savepoint);
         update.bindValue(0, value);
         update.bindValue(1, id);
         check(update.exec(), update);
         drain(update);
-        check(release.exec(), release);
+        check(release.exec(QStringLiteral("RELEASE SAVEPOINT quorvel_post")), release);
     }
     run(m_connection, QStringLiteral("COMMIT"));
 }
