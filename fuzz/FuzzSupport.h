@@ -18,18 +18,17 @@ namespace fuzz {
 // write a file at every execution.
 inline QString scratchFolder()
 {
-    static const QString folder = [] {
-        const char *base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        QByteArray pattern = QByteArray(base) + "/quorvel-fuzz.XXXXXX";
-        if (!mkdtemp(pattern.data())) {
+    // Kept in a plain buffer: the exit handler runs after static objects are gone.
+    static char path[64];
+    if (!path[0]) {
+        std::snprintf(path, sizeof path, "%s/quorvel-fuzz.XXXXXX", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+        if (!mkdtemp(path)) {
             std::perror("mkdtemp");
             std::abort();
         }
-        const QString path = QFile::decodeName(pattern);
-        std::atexit([] { QDir(scratchFolder()).removeRecursively(); });
-        return path;
-    }();
-    return folder;
+        std::atexit([] { QDir(QFile::decodeName(path)).removeRecursively(); });
+    }
+    return QFile::decodeName(path);
 }
 
 inline void writeFile(const QString &path, const QByteArray &bytes)

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::fail("ColorToString reads back", ColorToString(number));
 
     const std::optional<int> parsed = strToInt(text);
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]{1,30}$"));
+    static const QRegularExpression decimal(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]{1,30}")));
     if (decimal.match(text).hasMatch()) {
         bool ok = false;
         const qlonglong wide = text.toLongLong(&ok); // false beyond 64 bits as well
