@@ -10,6 +10,7 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth openbox wmctrl xdotool imagemagick x11-utils
   postgresql
+  clang libclang-rt-14-dev
 )
 
 missing=()
