@@ -97,13 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
 
-    const QString readBack = ini.ReadString(section, key, kAbsent);
-    if (stripBlanks(readBack) != stripBlanks(value))
-        fuzz::fail("a written value reads back",
-                   QStringLiteral("[%1] %2 = %3 read back as %4\nfile %5")
-                       .arg(fuzz::shown(section), fuzz::shown(key), fuzz::shown(value), fuzz::shown(readBack),
-                            QString::fromLatin1(fuzz::readFile(path).toHex(' '))));
-
+    // Other keys first: a line that reads back as something else often shadows one.
     for (qsizetype i = 0; i < names.size(); ++i) {
         const auto &name = names.at(i);
         if (sameName(name.first, section) && sameName(name.second, key))
@@ -115,5 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                            .arg(fuzz::shown(section), fuzz::shown(key), fuzz::shown(value), fuzz::shown(name.first),
                                 fuzz::shown(name.second), fuzz::shown(valuesBefore.at(i)), fuzz::shown(now)));
     }
+
+    const QString readBack = ini.ReadString(section, key, kAbsent);
+    if (stripBlanks(readBack) != stripBlanks(value))
+        fuzz::fail("a written value reads back",
+                   QStringLiteral("[%1] %2 = %3 read back as %4\nfile %5")
+                       .arg(fuzz::shown(section), fuzz::shown(key), fuzz::shown(value), fuzz::shown(readBack),
+                            QString::fromLatin1(fuzz::readFile(path).toHex(' '))));
     return 0;
 }
