@@ -6,8 +6,8 @@ namespace Cp932Check {
 
 QString fault(const Decoder &decode, const Encoder &encode)
 {
-    // Kanji, kana, a full-width and a half-width katakana letter, ASCII: one
-    // character from each range a settings file holds.
+    // Kanji, hiragana, a full-width Latin letter, a half-width katakana and
+    // ASCII: one character from each range a settings file holds.
     const QString text = QString::fromUtf8("日本語のＡｱ=1");
     const QByteArray bytes("\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x82\x60\xb1=1");
     const std::optional<QByteArray> encoded = encode(text);
