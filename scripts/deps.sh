@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth openbox wmctrl xdotool imagemagick x11-utils
   postgresql libpq-dev odbc-postgresql
   dpkg-dev desktop-file-utils appstream
+  clang libclang-rt-14-dev
 )
 
 missing=()

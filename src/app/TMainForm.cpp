@@ -130,8 +130,11 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_font(designFont()
 
 TMainForm::~TMainForm()
 {
-    if (MainForm == this)
+    if (MainForm == this) {
         MainForm = nullptr;
+        // The hint handler reaches this form's status bar; the application outlives it.
+        Application::instance().OnHint = nullptr;
+    }
 }
 
 void TMainForm::createDataComponents()

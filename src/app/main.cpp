@@ -1,6 +1,8 @@
 #include "about/TAboutBox.h"
 #include "app/TMainForm.h"
 #include "platform/Application.h"
+#include "platform/Cp932Check.h"
+#include "platform/Exceptions.h"
 #include "platform/FontSubstitution.h"
 #include "platform/QtTranslations.h"
 
@@ -21,6 +23,11 @@ int main(int argc, char *argv[])
     Application &app = Application::instance();
     app.setTitle(QStringLiteral("Quorvel"));
     app.installHintTracking();
+    if (const QString fault = Cp932Check::fault(); !fault.isEmpty()) {
+        qCritical("%s", qPrintable(fault));
+        app.HandleException(Exception(fault));
+        return 1;
+    }
 
     auto mainForm = std::make_unique<TMainForm>();
     auto aboutBox = std::make_unique<TAboutBox>();

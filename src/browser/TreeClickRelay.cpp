@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 
 TreeClickRelay::TreeClickRelay(QTreeWidget *tree, std::function<void()> onClick)
-    : QObject(tree), m_tree(tree), m_onClick(std::move(onClick))
+    : QObject(tree), m_viewport(tree->viewport()), m_onClick(std::move(onClick))
 {
     tree->viewport()->installEventFilter(this);
     tree->window()->installEventFilter(this);
@@ -19,12 +19,12 @@ bool TreeClickRelay::eventFilter(QObject *watched, QEvent *event)
     // Only the left button and the keyboard select a node: Qt moves the
     // current node on any button, which would open what was right-clicked.
     const QEvent::Type type = event->type();
-    if (watched == m_tree->viewport()
+    if (watched == m_viewport
         && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
             || type == QEvent::MouseButtonDblClick)
         && static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
         return true;
-    if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (type == QEvent::MouseButtonPress && watched == m_viewport) {
         m_leftPress = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
         m_blockedDuringPress = false;
         m_press = Press::None;

@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <functional>
 
 class QTreeWidget;
+class QWidget;
 
 // Raises the tree's click activation once for each left-button click on a node,
 // after the change activation that the press caused.
@@ -28,7 +30,9 @@ private:
     void clicked(const QModelIndex &index);
     void runQueued(quint64 serial);
 
-    QTreeWidget *m_tree;
+    // Compared by address only: the filter still sees the window's events while
+    // the tree is being destroyed, when no member of the tree may be called.
+    QPointer<QWidget> m_viewport;
     std::function<void()> m_onClick;
     Press m_press = Press::None;
     quint64 m_serial = 0;

@@ -88,8 +88,11 @@ DBGrid::DBGrid(QWidget *parent)
         });
     });
     connect(m_scrollBar, &GridScrollBar::dragFinished, this, [this] {
-        if (Table *table = activeTable())
-            showScrollPosition(table);
+        // The place of the current row may have to be read from the database.
+        Application::instance().guard([this] {
+            if (Table *table = activeTable())
+                showScrollPosition(table);
+        });
     });
     connect(qApp, &QApplication::focusChanged, this, &DBGrid::onFocusChanged);
 

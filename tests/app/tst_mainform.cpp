@@ -315,6 +315,16 @@ private Q_SLOTS:
         auto form = newForm();
         QVERIFY(Application::instance().OnHint);
     }
+
+    // The application outlives the window: a hint after the close must not
+    // reach the destroyed status bar.
+    void hintHandlerLeavesWithTheForm()
+    {
+        newForm().reset();
+        QVERIFY(!Application::instance().OnHint);
+        Application::instance().setHint(QStringLiteral("after the window"));
+        Application::instance().setHint(QString());
+    }
 };
 
 QTEST_MAIN(MainFormTest)

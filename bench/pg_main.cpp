@@ -1,0 +1,158 @@
+// quorvel_pg_bench --port N [--host 127.0.0.1] [--user postgres]
+//                  [--sizes 1000,1000000,10000000] [--cases open,last,...] [--repeat 11]
+//
+// The cases of quorvel_bench on PostgreSQL: one JSON line per case and size,
+// ms through Session and Table beside raw_ms, the same work done with plain
+// QSqlQuery statements in the same run. bench/pg-bench.sh starts the server
+// it needs; see bench/README.md.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "Measure.h"
+#include "TableWork.h"
+#include "data/Table.h"
+#include "pg_work.h"
+
+namespace {
+
+void report(const char *name, long long rows, double ms, double rawMs, double bareMs = -1)
+{
+    std::printf("{\"engine\": \"postgres\", \"case\": \"%s\", \"rows\": %lld, \"ms\": %.3f, \"raw_ms\": %.3f, "
+                "\"rss_mb\": %.1f",
+                name, rows, ms, rawMs, Measure::residentMb());
+    if (bareMs >= 0)
+        std::printf(", \"raw_bare_ms\": %.3f", bareMs);
+    std::printf("}\n");
+    std::fflush(stdout);
+}
+
+QStringList selectedCases;
+
+bool wanted(const char *name)
+{
+    return selectedCases.isEmpty() || selectedCases.contains(QLatin1String(name));
+}
+
+QString writeAliases(const QString &folder, const PgBench::Server &server, const QList<long long> &sizes)
+{
+    QString text;
+    for (long long rows : sizes)
+        text += QStringLiteral("[PgBench%1]\nDriver=POSTGRES\nHost=%2\nPort=%3\nDatabase=bench_%1\nUser=%4\n\n")
+                    .arg(rows)
+                    .arg(server.host)
+                    .arg(server.port)
+                    .arg(server.user);
+    const QString path = QDir(folder).filePath(QStringLiteral("pg-bench-aliases.ini"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
+        throw std::runtime_error("cannot write the alias file");
+    return path;
+}
+
+void runSize(const PgBench::Server &server, const QString &aliasFile, long long rows, int repeat)
+{
+    const QString alias = QStringLiteral("PgBench%1").arg(rows);
+    const QString database = PgBench::ensureTable(server, rows);
+    PgBench::RawWork raw(server, database);
+
+    // Untimed first use: plugin loading and a cold cache belong to no case.
+    PgBench::RawWork::openToFirstRow(server, database);
+    TableWork::openToFirstRow(aliasFile, alias);
+
+    if (wanted("open")) {
+        const double openRaw = Measure::medianMs(repeat, [&] { PgBench::RawWork::openToFirstRow(server, database); });
+        const double openMs = Measure::medianMs(repeat, [&] { TableWork::openToFirstRow(aliasFile, alias); });
+        report("open", rows, openMs, openRaw);
+    }
+    TableWork work(aliasFile, alias);
+    Table &table = work.table();
+
+    if (wanted("last")) {
+        const double lastRaw = Measure::medianMs(repeat, [&] { raw.lastPage(); });
+        const double lastMs = Measure::medianMs(repeat, [&] { table.Last(); }, [&] { table.First(); });
+        report("last", rows, lastMs, lastRaw);
+    }
+    if (wanted("jump")) {
+        const double jumpRaw = Measure::medianMs(repeat, [&] { raw.jumpToMiddle(); });
+        const double jumpMs = Measure::medianMs(repeat, [&] { table.moveToPosition(0.5); }, [&] { table.First(); });
+        report("jump", rows, jumpMs, jumpRaw);
+    }
+    if (wanted("middle")) {
+        const long long middle = rows / 2;
+        const double middleRaw = Measure::medianMs(repeat, [&] { raw.pageAtOffset(middle); });
+        const double middleMs = Measure::medianMs(repeat, [&] { table.MoveBy(int(middle)); }, [&] { table.First(); });
+        report("middle", rows, middleMs, middleRaw);
+    }
+    if (wanted("next1000")) {
+        const double nextRaw = Measure::medianMs(repeat, [&] { raw.readRows(1001); });
+        const double nextMs = Measure::medianMs(repeat, [&] {
+            for (int i = 0; i < 1000; ++i)
+                table.Next();
+        }, [&] { table.First(); });
+        report("next1000", rows, nextMs, nextRaw);
+    }
+    if (rows == 1000000 && wanted("walk")) {
+        table.First();
+        const double walkRaw = Measure::medianMs(1, [&] { raw.readRows(rows); });
+        const double walkMs = Measure::medianMs(1, [&] {
+            while (!table.Eof())
+                table.Next();
+        });
+        report("walk", rows, walkMs, walkRaw);
+    }
+    if (rows == 1000000 && wanted("post10000")) {
+        table.First();
+        const double bareRaw = Measure::medianMs(1, [&] { raw.updateRows(10000, 6); });
+        const double postRaw = Measure::medianMs(1, [&] { raw.postRows(10000, 7); });
+        const double postMs = Measure::medianMs(1, [&] { work.postRows(10000, 8); });
+        report("post10000", rows, postMs, postRaw, bareRaw);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption hostOption(QStringLiteral("host"), QStringLiteral("Server address."), QStringLiteral("host"),
+                                  QStringLiteral("127.0.0.1"));
+    QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Server port."), QStringLiteral("port"));
+    QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Role, trusted from the address."),
+                                  QStringLiteral("user"), QStringLiteral("postgres"));
+    QCommandLineOption sizesOption(QStringLiteral("sizes"), QStringLiteral("Row counts, comma-separated."),
+                                   QStringLiteral("list"), QStringLiteral("1000,1000000,10000000"));
+    QCommandLineOption repeatOption(QStringLiteral("repeat"), QStringLiteral("Runs per timed case (median)."),
+                                    QStringLiteral("n"), QStringLiteral("11"));
+    QCommandLineOption casesOption(QStringLiteral("cases"), QStringLiteral("Cases to run, comma-separated (all)."),
+                                   QStringLiteral("list"));
+    parser.addOptions({hostOption, portOption, userOption, sizesOption, repeatOption, casesOption});
+    parser.process(app);
+
+    PgBench::Server server{parser.value(hostOption), parser.value(portOption).toInt(), parser.value(userOption)};
+    if (server.port <= 0) {
+        std::fprintf(stderr, "quorvel_pg_bench: --port is required (bench/pg-bench.sh starts the server)\n");
+        return 2;
+    }
+    QList<long long> sizes;
+    for (const QString &size : parser.value(sizesOption).split(u',', Qt::SkipEmptyParts))
+        sizes.append(size.toLongLong());
+    const int repeat = qMax(1, parser.value(repeatOption).toInt());
+    selectedCases = parser.value(casesOption).split(u',', Qt::SkipEmptyParts);
+
+    try {
+        QTemporaryDir folder;
+        const QString aliasFile = writeAliases(folder.path(), server, sizes);
+        for (long long rows : sizes)
+            runSize(server, aliasFile, rows, repeat);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "quorvel_pg_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
