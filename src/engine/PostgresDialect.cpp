@@ -242,8 +242,16 @@ TableSchema PostgresDialect::describeTable(Connection &connection, const QString
             }
             schema.keyKind = RowKeyKind::Columns;
             schema.keyColumns = parts;
-            for (int column : parts)
-                schema.keyExpressions.append(quoteIdentifier(schema.columns[size_t(column)].name));
+            for (int column : parts) {
+                const ColumnInfo &info = schema.columns[size_t(column)];
+                const QString quoted = quoteIdentifier(info.name);
+                schema.keyExpressions.append(quoted);
+                // Qt's date types hold milliseconds: a key read through them
+                // would find no row of a timestamp with microseconds again.
+                schema.keyReads.append(info.castType.isEmpty() ? quoted : quoted + QStringLiteral("::text"));
+                schema.keyParameterSuffixes.append(info.castType.isEmpty() ? QString()
+                                                                           : QStringLiteral("::") + info.castType);
+            }
             schema.readOnly = false;
             return schema;
         }

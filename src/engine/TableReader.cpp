@@ -44,7 +44,9 @@ std::shared_ptr<Statement> TableReader::statement(const QString &sql)
 
 QString TableReader::selectList() const
 {
-    QStringList parts = m_schema.keyExpressions;
+    QStringList parts;
+    for (qsizetype i = 0; i < m_schema.keyExpressions.size(); ++i)
+        parts.append(m_schema.keyRead(i));
     parts.append(m_columns.expressions());
     return parts.join(QStringLiteral(", "));
 }
@@ -75,8 +77,8 @@ QVariant TableReader::wholeValue(const QVariantList &key, int column)
 QString TableReader::keyEquals() const
 {
     QStringList parts;
-    for (const QString &expression : m_schema.keyExpressions)
-        parts.append(expression + QStringLiteral(" = ?") + m_schema.keyParameterSuffix);
+    for (qsizetype i = 0; i < m_schema.keyExpressions.size(); ++i)
+        parts.append(m_schema.keyExpressions[i] + QStringLiteral(" = ") + m_schema.keyParameter(i));
     return parts.join(QStringLiteral(" AND "));
 }
 
@@ -92,21 +94,21 @@ QVariantList TableReader::keyParameters(const QVariantList &key) const
 // so only the rows sharing k1 = a are tested in vain.
 QString TableReader::keyCompare(const char *op, bool strictLast, qsizetype parts) const
 {
-    const QString suffix = m_schema.keyParameterSuffix;
     const QStringList keys = m_schema.keyExpressions.mid(0, parts);
     QStringList alternatives;
     for (qsizetype i = 0; i < keys.size(); ++i) {
         QStringList terms;
         for (qsizetype j = 0; j < i; ++j)
-            terms.append(keys[j] + QStringLiteral(" = ?") + suffix);
+            terms.append(keys[j] + QStringLiteral(" = ") + m_schema.keyParameter(j));
         const bool last = i == keys.size() - 1;
         const QString comparison = QLatin1String(op) + (last && !strictLast ? QStringLiteral("=") : QString());
-        terms.append(keys[i] + QLatin1Char(' ') + comparison + QStringLiteral(" ?") + suffix);
+        terms.append(keys[i] + QLatin1Char(' ') + comparison + QLatin1Char(' ') + m_schema.keyParameter(i));
         alternatives.append(QLatin1Char('(') + terms.join(QStringLiteral(" AND ")) + QLatin1Char(')'));
     }
     if (keys.size() < 2)
         return alternatives.join(QStringLiteral(" OR "));
-    return keys[0] + QLatin1Char(' ') + QLatin1String(op) + QStringLiteral("= ?") + suffix + QStringLiteral(" AND (")
+    return keys[0] + QLatin1Char(' ') + QLatin1String(op) + QStringLiteral("= ") + m_schema.keyParameter(0)
+        + QStringLiteral(" AND (")
         + alternatives.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
@@ -140,8 +142,8 @@ Rows TableReader::page(const QString &where, const QVariantList &parameters, Dir
         const QString address = parameters.first().toString();
         start = address.mid(1, address.indexOf(u',') - 1).toLongLong() + (forward ? 0 : 1);
     }
-    const QString bound = m_schema.keyExpressions.first() + (forward ? QStringLiteral(" < ?") : QStringLiteral(" >= ?"))
-        + m_schema.keyParameterSuffix;
+    const QString bound = m_schema.keyExpressions.first() + (forward ? QStringLiteral(" < ") : QStringLiteral(" >= "))
+        + m_schema.keyParameter(0);
     const QString banded = where.isEmpty() ? bound : QLatin1Char('(') + where + QStringLiteral(") AND ") + bound;
     for (qint64 span = 8;; span *= 8) {
         const qint64 edge = forward ? start + span : start - span;

@@ -36,12 +36,28 @@ struct TableSchema {
     std::vector<ColumnInfo> columns;
 
     RowKeyKind keyKind = RowKeyKind::Offset;
-    QStringList keyExpressions;  // SQL selecting each key part (quoted)
+    QStringList keyExpressions;  // SQL ordering and comparing each key part (quoted)
     QVector<int> keyColumns;     // for Columns: the column index of each key part
     QString keyParameterSuffix;  // appended to each key parameter, e.g. "::tid"
+    // Per key part, where it differs: how the part is read (a timestamp with
+    // microseconds read as text, so the row can be found again) and the
+    // suffix its parameter takes (the cast back). Empty: keyExpressions and
+    // keyParameterSuffix serve.
+    QStringList keyReads;
+    QStringList keyParameterSuffixes;
     bool readOnly = true;
 
     bool hasKey() const { return keyKind != RowKeyKind::Offset; }
+    QString keyRead(qsizetype part) const
+    {
+        return part < keyReads.size() ? keyReads[part] : keyExpressions[part];
+    }
+    // The placeholder a key part's value binds to.
+    QString keyParameter(qsizetype part) const
+    {
+        return QStringLiteral("?")
+            + (part < keyParameterSuffixes.size() ? keyParameterSuffixes[part] : keyParameterSuffix);
+    }
     // One integer key part: the table's place can be interpolated over its range.
     bool integerKey() const
     {

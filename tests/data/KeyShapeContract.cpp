@@ -149,6 +149,21 @@ std::optional<Shape> shapeFor(const QString &name, const QString &engine)
         shape.row = [](int i) { return QVariantList{uuidOf(QString::number(i)), value(i)}; };
         shape.changedKey = {uuidOf(QStringLiteral("changed"))};
         shape.newKey = {uuidOf(QStringLiteral("inserted"))};
+    } else if (name == QStringLiteral("timestamp key")) {
+        // Microseconds, which no Qt date type holds: the row must be found again.
+        if (!postgres)
+            return std::nullopt;
+        shape.columns = QStringLiteral("k TIMESTAMP PRIMARY KEY, v VARCHAR(40)");
+        shape.keyColumns = {QStringLiteral("k")};
+        shape.order = QStringLiteral("k");
+        shape.row = [](int i) {
+            return QVariantList{QStringLiteral("2024-03-%1 10:00:00.%2")
+                                    .arg(i / 100 + 10)
+                                    .arg(i % 100 * 9990 + 1, 6, 10, QLatin1Char('0')),
+                                value(i)};
+        };
+        shape.changedKey = {QStringLiteral("2030-12-31 23:59:59.999999")};
+        shape.newKey = {QStringLiteral("2000-01-01 00:00:00.000001")};
     } else if (name == QStringLiteral("no declared key")) {
         // Wide rows: PostgreSQL spreads them over a few dozen pages.
         shape.columns = QStringLiteral("a INTEGER, v VARCHAR(40), pad CHAR(1000) DEFAULT ''");
@@ -223,7 +238,8 @@ void KeyShapeContract::addShapes()
 {
     QTest::addColumn<QString>("shape");
     for (const char *name : {"integer key", "text key", "text key of a rowid table", "integer and text key",
-                             "text and date key", "three-part key", "uuid key", "no declared key", "view"}) {
+                             "text and date key", "three-part key", "uuid key", "timestamp key", "no declared key",
+                             "view"}) {
         if (shapeFor(QLatin1String(name), fixture().engineName()))
             QTest::newRow(name) << QString::fromLatin1(name);
     }
