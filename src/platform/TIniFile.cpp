@@ -336,6 +336,28 @@ std::optional<QByteArray> encodedForFile(const QString &text)
     return Cp932::encode(text);
 }
 
+// The file's bytes before a write: empty when it is missing; false when it
+// exists but cannot be read (a write would then replace what it never saw).
+bool readBeforeWrite(const QString &fileName, QByteArray &content)
+{
+    const RegularFile::Result existing = RegularFile::read(fileName);
+    if (existing.ok())
+        content = existing.bytes;
+    return existing.ok() || existing.status == RegularFile::Status::Missing;
+}
+
+// A new file renamed over the old one never leaves half a file behind; where
+// only the file itself may be written, it is written in place. A file grown
+// past what a read accepts would read as missing from then on: not written.
+bool replaceContent(const QString &fileName, const QByteArray &content)
+{
+    if (content.size() > RegularFile::kMaxBytes)
+        return false;
+    QSaveFile file(fileName);
+    file.setDirectWriteFallback(true);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+}
+
 } // namespace
 
 bool TIniFile::CanHold(const QString &text)
@@ -401,10 +423,7 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     const QByteArray entry = *Cp932::encode(trimmedBlanks(key)) + '=' + *Cp932::encode(trimmedBlanks(value));
 
     QByteArray old;
-    const RegularFile::Result existing = RegularFile::read(m_fileName);
-    if (existing.ok())
-        old = existing.bytes;
-    else if (existing.status != RegularFile::Status::Missing)
+    if (!readBeforeWrite(m_fileName, old))
         fail();
     const QByteArray eol = lineEndOf(old);
 
@@ -429,17 +448,7 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
         content = old + (unterminated ? eol : QByteArray()) + '[' + sectionBytes + ']' + eol + entry + eol;
     }
 
-    // A file grown past what a read accepts would read as missing from then on.
-    if (content.size() > RegularFile::kMaxBytes)
-        fail();
-
-    // A new file renamed over the old one never leaves half a file behind;
-    // where only the file itself may be written, it is written in place.
-    QSaveFile file(m_fileName);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    if (file.write(content) != content.size() || !file.commit())
+    if (!replaceContent(m_fileName, content))
         fail();
 }
 
@@ -520,7 +529,7 @@ bool applyEntries(QList<Line> &lines, const QString &section, const QByteArray &
     QList<Line> added;
     QHash<QString, qsizetype> addedEntries;
     if (index.section < 0) {
-        added.append({'[' + sectionBytes + ']', eol});
+        added.append({'[' + sectionBytes + ']', eol, {}});
         const Parsed header = parse(added.first());
         if (header.kind != Kind::Section || !sameName(header.name, section))
             return false;
@@ -538,7 +547,7 @@ bool applyEntries(QList<Line> &lines, const QString &section, const QByteArray &
             target->text = trimmedBlanks(target->text.left(eq)) + '=' + entry.valueBytes;
         } else {
             addedEntries.insert(folded, added.size());
-            added.append({entry.keyBytes + '=' + entry.valueBytes, eol});
+            added.append({entry.keyBytes + '=' + entry.valueBytes, eol, {}});
             target = &added.last();
         }
         readsBack = readsBack && readsBackAs(*target, entry.key);
@@ -602,10 +611,7 @@ void TIniFile::WriteStrings(const QString &section, const QList<std::pair<QStrin
     const QByteArray sectionBytes = *Cp932::encode(trimmedSection);
 
     QByteArray content;
-    const RegularFile::Result existing = RegularFile::read(m_fileName);
-    if (existing.ok())
-        content = existing.bytes;
-    else if (existing.status != RegularFile::Status::Missing)
+    if (!readBeforeWrite(m_fileName, content))
         fail();
     QList<Line> lines = splitLines(content);
     // A last line ended by a bare CR, or a written line that reads back as
@@ -621,13 +627,6 @@ void TIniFile::WriteStrings(const QString &section, const QList<std::pair<QStrin
     } else {
         content = joinLines(lines);
     }
-    if (content.size() > RegularFile::kMaxBytes)
-        fail();
-
-    QSaveFile file(m_fileName);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    if (file.write(content) != content.size() || !file.commit())
+    if (!replaceContent(m_fileName, content))
         fail();
 }
