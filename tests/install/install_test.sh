@@ -46,12 +46,16 @@ QUORVEL_ALIASES="$work/aliases.ini" ODBCSYSINI="$work" ODBCINI="$work/odbc.ini" 
   "$prefix/bin/quorvel" >"$work/out.log" 2>&1 &
 app_pid=$!
 window=""
-for _ in $(seq 600); do  # a loaded machine may take long
+for _ in $(seq 1800); do  # a loaded machine may take long (a fresh HOME has no font cache)
   window="$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n 1 || true)"
   [ -n "$window" ] && break
   sleep 0.1
 done
-[ -n "$window" ] || { cat "$work/out.log"; fail "no window titled Quorvel"; }
+if [ -z "$window" ]; then
+  cat "$work/out.log"
+  xdotool search --name '.' getwindowname %@ 2>/dev/null || true
+  fail "no window titled Quorvel"
+fi
 # On X11 a launcher matches the window to its entry by the entry's StartupWMClass.
 wm_class="$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/$id.desktop")"
 xprop -id "$window" WM_CLASS | grep -q "\"$wm_class\"" || fail "window class is not $wm_class"
