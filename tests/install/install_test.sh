@@ -31,13 +31,10 @@ grep -q "<svg" "$prefix/share/icons/hicolor/scalable/apps/$id.svg" || fail "icon
 home="$work/home"
 mkdir -p "$home"
 export HOME="$home" XDG_CONFIG_HOME="$home/.config"
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-export DISPLAY=":$display"
 unset QT_QPA_PLATFORM
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# shellcheck source=../smoke/xserver.sh
+source "$source_dir/tests/smoke/xserver.sh"
+start_xvfb
 openbox >/dev/null 2>&1 &
 wm_pid=$!
 

@@ -5,7 +5,9 @@ start_xvfb() {
   numberfile="$(mktemp)"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$numberfile" ] && break; sleep 0.1; done
+  # The number is written once the server takes connections; a loaded machine
+  # has been seen to need more than five seconds for that.
+  for _ in $(seq 600); do [ -s "$numberfile" ] && break; sleep 0.1; done
   [ -s "$numberfile" ] || { echo "Xvfb did not start" >&2; rm -f "$numberfile"; return 1; }
   export DISPLAY=":$(tr -d '\n' < "$numberfile")"
   rm -f "$numberfile"
