@@ -453,9 +453,13 @@ private Q_SLOTS:
             EventCounter minimisations(QEvent::WindowStateChange, [shown](QObject *watched, QEvent *) {
                 return watched == shown && shown->isMinimized();
             });
-            if (QTest::qWaitForWindowActive(shown, kWaitMs)
-                && xtool({QStringLiteral("xdotool"), QStringLiteral("windowminimize"), windowId(shown)})) {
-                minimised = QTest::qWaitFor([&] { return minimisations.count > 0; }, kWaitMs);
+            // A window manager busy mapping the dialog may drop the first request.
+            if (QTest::qWaitForWindowActive(shown, kWaitMs)) {
+                for (int attempt = 0; attempt < 3 && !minimised; ++attempt) {
+                    if (!xtool({QStringLiteral("xdotool"), QStringLiteral("windowminimize"), windowId(shown)}))
+                        break;
+                    minimised = QTest::qWaitFor([&] { return minimisations.count > 0; }, kWaitMs / 3);
+                }
                 back = QTest::qWaitFor([&] { return !shown->isMinimized() && viewable(shown); }, kWaitMs);
             }
             shown->accept();
