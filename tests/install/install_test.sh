@@ -57,9 +57,17 @@ fi
 wm_class="$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/$id.desktop")"
 xprop -id "$window" WM_CLASS | grep -q "\"$wm_class\"" || fail "window class is not $wm_class"
 
-wmctrl -i -c "$window"
-for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "program still running after close"
+# A close request sent before the window manager has taken the window on is
+# lost: ask again every two seconds.
+for tick in $(seq 0 299); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  if [ $((tick % 20)) = 0 ]; then wmctrl -i -c "$window" 2>/dev/null || true; fi
+  sleep 0.1
+done
+if kill -0 "$app_pid" 2>/dev/null; then
+  xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null || true
+  fail "program still running after close"
+fi
 wait "$app_pid" && status=0 || status=$?
 [ "$status" = 0 ] || { cat "$work/out.log"; fail "exit status $status"; }
 
