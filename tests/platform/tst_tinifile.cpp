@@ -111,12 +111,12 @@ private Q_SLOTS:
             << QByteArray("\xEF\xBB\xBF[S]\r\nk=\x93\xFA\x96{\x8C\xEA\r\n") << "S" << "k" << u8("日本語");
         QTest::newRow("byte-order mark only at the start")
             << QByteArray("[S]\r\n\xEF\xBB\xBFk=v\r\nk=w\r\n") << "S" << "k" << "w";
-        QTest::newRow("NUL ends a value") << QByteArray("[S]\nk=ab\0cd\nj=w\n", 19) << "S" << "k" << "ab";
-        QTest::newRow("NUL ends a key") << QByteArray("[S]\nk\0x=v\nj=w\n", 15) << "S" << "k" << "v";
+        QTest::newRow("NUL ends a value") << QByteArrayLiteral("[S]\nk=ab\0cd\nj=w\n") << "S" << "k" << "ab";
+        QTest::newRow("NUL ends a key") << QByteArrayLiteral("[S]\nk\0x=v\nj=w\n") << "S" << "k" << "v";
         QTest::newRow("NUL ends a section name")
-            << QByteArray("[S\0T]\nk=v\n[S]\nk=w\n", 20) << "S" << "k" << "v";
-        QTest::newRow("NUL alone is an empty value") << QByteArray("[S]\r\nk=\0\r\n", 12) << "S" << "k" << "";
-        QTest::newRow("NUL at the end of the file") << QByteArray("[S]\r\nj=w\0", 10) << "S" << "j" << "w";
+            << QByteArrayLiteral("[S\0T]\nk=v\n[S]\nk=w\n") << "S" << "k" << "v";
+        QTest::newRow("NUL alone is an empty value") << QByteArrayLiteral("[S]\r\nk=\0\r\n") << "S" << "k" << "";
+        QTest::newRow("NUL at the end of the file") << QByteArrayLiteral("[S]\r\nj=w\0") << "S" << "j" << "w";
         QTest::newRow("vertical tab and form feed are blanks")
             << QByteArray("[Blank]\n  \t key\t\t=\vvalue  \t \f\n") << "Blank" << "key" << "value";
         QTest::newRow("0x1A around key and value") << QByteArray("[S]\r\n\x1Ak\x1A=\x1Av\r\n") << "S" << "k" << "v";
@@ -367,7 +367,7 @@ private Q_SLOTS:
         QTest::newRow("CR CR LF") << QByteArray("[A]\r\r\nk1=v1\r\r\nk2=v2\r\r\n[B]\r\r\nk1=w1\r\r\nk3=w3\r\r\n");
         QTest::newRow("mixed") << QByteArray("[A]\rk1=v1\r\nk2=v2\r[B]\nk1=w1\rk3=w3\r\n");
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[A]\r\nk1=v1\r\nk2=v2\r\n[B]\r\nk1=w1\r\n");
-        QTest::newRow("NUL and 0x1A") << QByteArray("[A]\nk1=v1\0x\n\x1Ak2\x1A=v2\n[B]\nk1\0=w1\n\x1A", 37);
+        QTest::newRow("NUL and 0x1A") << QByteArrayLiteral("[A]\nk1=v1\0x\n\x1Ak2\x1A=v2\n[B]\nk1\0=w1\n\x1A");
         QTest::newRow("last value ends in CR") << QByteArray("[A]\r\nk1=v1\r\n[B]\r\nk3=1\r");
     }
     void writeChangesNoOtherKey()
