@@ -39,15 +39,11 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
 }
 
+QByteArrayView trimmedView(QByteArrayView bytes);
+
 QByteArray trimmedBlanks(const QByteArray &bytes)
 {
-    qsizetype begin = 0;
-    qsizetype end = bytes.size();
-    while (begin < end && isBlank(bytes[begin]))
-        ++begin;
-    while (end > begin && isBlank(bytes[end - 1]))
-        --end;
-    return bytes.mid(begin, end - begin);
+    return trimmedView(bytes).toByteArray();
 }
 
 QString trimmedBlanks(const QString &text)
