@@ -37,6 +37,8 @@ source "$source_dir/tests/smoke/xserver.sh"
 start_xvfb
 openbox >/dev/null 2>&1 &
 wm_pid=$!
+# A window mapped while the window manager is still starting may stay unmapped.
+for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
 
 : > "$work/aliases.ini"
 QUORVEL_ALIASES="$work/aliases.ini" ODBCSYSINI="$work" ODBCINI="$work/odbc.ini" \
