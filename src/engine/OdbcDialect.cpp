@@ -46,6 +46,21 @@ ColumnKind kindOfField(const QSqlField &field)
     }
 }
 
+// A size the ODBC type itself vouches for: long types declare none, whatever
+// length the driver reports for them.
+bool sizeIsDeclared(const QSqlField &field)
+{
+    switch (field.typeID()) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void OdbcDialect::connected(Connection &connection)
@@ -143,6 +158,7 @@ TableSchema OdbcDialect::describeTable(Connection &connection, const QString &ta
         record = probe.record();
         probe.finish();
     }
+    const auto sizes = declaredSizes(connection, tableName);
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
         ColumnInfo column;
@@ -156,8 +172,12 @@ TableSchema OdbcDialect::describeTable(Connection &connection, const QString &ta
         column.exactNumeric = field.typeID() == SQL_NUMERIC || field.typeID() == SQL_DECIMAL;
         if (column.exactNumeric)
             column.kind = ColumnKind::Float;
-        if (column.kind == ColumnKind::String && field.length() > 0 && field.length() < (1 << 24))
-            column.size = field.length();
+        if (column.kind == ColumnKind::String) {
+            if (sizes)
+                column.size = sizes->value(column.name);
+            else if (sizeIsDeclared(field) && field.length() > 0 && field.length() < (1 << 24))
+                column.size = field.length();
+        }
         column.required = field.requiredStatus() == QSqlField::Required;
         schema.columns.push_back(column);
     }
@@ -198,6 +218,37 @@ TableSchema OdbcDialect::describeTable(Connection &connection, const QString &ta
     schema.keyKind = RowKeyKind::Offset;
     schema.readOnly = true;
     return schema;
+}
+
+// Drivers make up a size for character types that declare none: psqlODBC
+// reports its MaxLongVarcharSize (8,190) for text and MaxVarcharSize (255) for
+// varchar, the SQLite driver 65,536 for TEXT and 255 for VARCHAR, CLOB or no
+// type at all. A field cut to such a size would store the start of a long
+// value, so where the database can be asked, the declaration says.
+std::optional<QHash<QString, int>> OdbcDialect::declaredSizes(Connection &connection, const QString &tableName)
+{
+    const QString what = QString::fromUtf8("テーブル '%1' の項目を読み込めません").arg(tableName);
+    QHash<QString, int> sizes;
+    switch (m_backend) {
+    case Backend::SQLite:
+        for (const auto &row :
+             connection.select(QStringLiteral("SELECT name, type FROM pragma_table_xinfo(?)"), {tableName}, what))
+            sizes.insert(row.at(0).toString(), SqlDialectUtil::declaredSize(row.at(1).toString()));
+        return sizes;
+    case Backend::PostgreSQL:
+        // The table as the SELECT of describeTable found it: one name, on the search path.
+        for (const auto &row : connection.select(
+                 QStringLiteral("SELECT a.attname, CASE WHEN t.typname IN ('varchar', 'bpchar') AND a.atttypmod > 4"
+                                " THEN a.atttypmod - 4 ELSE 0 END"
+                                " FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid"
+                                " WHERE a.attrelid = to_regclass(quote_ident(?)) AND a.attnum > 0"
+                                " AND NOT a.attisdropped"),
+                 {tableName}, what))
+            sizes.insert(row.at(0).toString(), row.at(1).toInt());
+        return sizes;
+    default:
+        return std::nullopt;
+    }
 }
 
 void OdbcDialect::begin(Connection &connection, Isolation level)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <optional>
+
 #include "engine/SqlDialect.h"
 
 // Any ODBC data source through QODBC. LIMIT, RETURNING, savepoints and
@@ -25,6 +28,10 @@ public:
     bool transactionSurvivedFailedCommit(Connection &connection) override;
 
 private:
+    // Declared sizes of the table's character columns by name (0: none), or
+    // nothing when the database behind the driver cannot be asked.
+    std::optional<QHash<QString, int>> declaredSizes(Connection &connection, const QString &tableName);
+
     enum class Backend { SQLite, PostgreSQL, MySQL, SQLServer, Oracle, DB2, Other };
     Backend m_backend = Backend::Other;
     Paging m_paging = Paging::ClientSide;

@@ -226,6 +226,46 @@ void ColumnTypeContract::typedTextIsStoredExactly()
     QCOMPARE(rows.at(2), stored);
 }
 
+void ColumnTypeContract::typedTextIsCutOnlyToADeclaredSize_data()
+{
+    QTest::addColumn<QString>("engines");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("kept"); // characters kept of a long typed text; 0: all of them
+
+    // ODBC drivers report a size of their own for types that declare none
+    // (8,190 for a PostgreSQL text, 65,536 for an SQLite TEXT, 255 for a VARCHAR).
+    const QString everywhere = QStringLiteral("sqlite odbc postgres odbc-postgres");
+    QTest::addRow("text") << everywhere << "TEXT" << 0;
+    QTest::addRow("varchar without a size") << everywhere << "VARCHAR" << 0;
+    QTest::addRow("character large object") << "sqlite odbc" << "CLOB" << 0;
+    QTest::addRow("column of no type") << "sqlite odbc" << "" << 0;
+    QTest::addRow("declared size") << everywhere << "VARCHAR(10)" << 10;
+    QTest::addRow("declared fixed size") << "postgres odbc-postgres" << "CHAR(12)" << 12;
+}
+
+void ColumnTypeContract::typedTextIsCutOnlyToADeclaredSize()
+{
+    QFETCH(QString, engines);
+    QFETCH(QString, type);
+    QFETCH(int, kept);
+    if (!engineHas(engines))
+        QSKIP("the engine has no such type");
+    createTyped(type, QStringLiteral("NULL"));
+    const QString typed = hugeText();
+    const QString expected = kept > 0 ? typed.left(kept) : typed;
+
+    auto table = openTable(QStringLiteral("typed"));
+    Field *v = table->FieldByName(QStringLiteral("v"));
+    table->Edit();
+    v->setAsString(typed);
+    table->Post();
+    QCOMPARE(v->AsString().size(), expected.size());
+    const QString written = fixture().column(QStringLiteral("SELECT v FROM typed")).value(0).toString();
+    QCOMPARE(written.size(), expected.size());
+    QCOMPARE(written, expected);
+    QCOMPARE(v->AsString(), expected);
+}
+
 void ColumnTypeContract::longValuesAreReadWholeOnlyForTheCurrentRow()
 {
     fixture().exec(QStringLiteral("CREATE TABLE typed (id INTEGER PRIMARY KEY, note VARCHAR(20), v TEXT)"));
@@ -257,10 +297,6 @@ void ColumnTypeContract::longValuesAreReadWholeOnlyForTheCurrentRow()
     v->setAsString(whole + QStringLiteral("!"));
     table->Post();
     const QString written = fixture().column(QStringLiteral("SELECT v FROM typed WHERE id = 2")).value(0).toString();
-    if (fixture().engineName() == QStringLiteral("odbc"))
-        QEXPECT_FAIL("", "the SQLite ODBC driver keeps 65,536 characters of a bound text", Abort);
-    if (fixture().engineName() == QStringLiteral("odbc-postgres"))
-        QEXPECT_FAIL("", "psqlODBC reads at most 8,190 characters of a long text (its MaxLongVarcharSize)", Abort);
     QCOMPARE(written.size(), whole.size() + 1);
     QCOMPARE(written, whole + QStringLiteral("!"));
     QCOMPARE(fixture().column(QStringLiteral("SELECT v FROM typed WHERE id = 1")).value(0).toString(), whole);
