@@ -61,6 +61,21 @@ bool sizeIsDeclared(const QSqlField &field)
     }
 }
 
+// The SQLite driver hands every value over as SQLite's own text, which keeps
+// 15 significant digits of a real. Read as the fewest digits (15, 16 or 17)
+// that give the same double back, a real is shown and kept exactly. The read
+// is text whatever the row holds, so that the driver types the column alike
+// for every row.
+QString exactSqliteReal(const QString &column)
+{
+    return QStringLiteral("CASE typeof(%1)"
+                          " WHEN 'real' THEN CASE WHEN CAST(printf('%.15g', %1) AS REAL) = %1 THEN printf('%.15g', %1)"
+                          " WHEN CAST(printf('%.16g', %1) AS REAL) = %1 THEN printf('%.16g', %1)"
+                          " ELSE printf('%!.17g', %1) END"
+                          " WHEN 'integer' THEN CAST(%1 AS TEXT) ELSE %1 END")
+        .arg(column);
+}
+
 } // namespace
 
 void OdbcDialect::connected(Connection &connection)
@@ -117,6 +132,21 @@ bool OdbcDialect::connectionBroken(const Connection &, const QSqlError &error) c
             return true;
     }
     return false;
+}
+
+SqlDialect::ColumnRead OdbcDialect::displayRead(const QString &column, const ColumnInfo &info, int characters,
+                                                int bytes) const
+{
+    if (m_backend == Backend::SQLite && info.kind == ColumnKind::Float && !info.exactNumeric)
+        return {exactSqliteReal(column), QString()};
+    return SqlDialect::displayRead(column, info, characters, bytes);
+}
+
+QString OdbcDialect::wholeRead(const QString &column, const ColumnInfo &info) const
+{
+    if (m_backend == Backend::SQLite && info.kind == ColumnKind::Float && !info.exactNumeric)
+        return exactSqliteReal(column);
+    return SqlDialect::wholeRead(column, info);
 }
 
 QString OdbcDialect::lastInsertedRow() const

@@ -16,6 +16,9 @@ public:
     QStringList tableNames(Connection &connection, bool systemTables) override;
     TableSchema describeTable(Connection &connection, const QString &tableName) override;
 
+    ColumnRead displayRead(const QString &column, const ColumnInfo &info, int characters, int bytes) const override;
+    QString wholeRead(const QString &column, const ColumnInfo &info) const override;
+
     Paging paging() const override { return m_paging; }
     bool supportsReturning() const override { return m_returning; }
     bool supportsSavepoints() const override { return m_savepoints; }

@@ -86,16 +86,20 @@ void ColumnTypeContract::valueSurvivesItsOwnText_data()
                                      << "9223372036854775807";
     QTest::addRow("smallest integer") << all() << "BIGINT" << "(-9223372036854775807 - 1)" << "-9223372036854775808"
                                       << "-9223372036854775808";
-    QTest::addRow("real needing 17 digits") << "sqlite postgres" << "DOUBLE PRECISION" << "0.30000000000000004"
+    QTest::addRow("real needing 17 digits") << all() << "DOUBLE PRECISION" << "0.30000000000000004"
                                             << "0.30000000000000004" << "0.30000000000000004";
+    QTest::addRow("real needing 16 digits") << all() << "DOUBLE PRECISION" << "0.1234567890123456"
+                                            << "0.1234567890123456" << "0.1234567890123456";
+    QTest::addRow("real of few digits") << all() << "DOUBLE PRECISION" << "0.1" << "0.1" << "0.1";
+    QTest::addRow("whole real") << all() << "DOUBLE PRECISION" << "2.0" << "2" << "2";
     QTest::addRow("large real") << "sqlite postgres" << "DOUBLE PRECISION" << "1.2345678901234567e19" << "12345678901234567000"
                                 << "12345678901234567000";
+    // Reals through the SQLite ODBC driver are read as SQLite spells them.
+    QTest::addRow("large real through the ODBC driver") << "odbc" << "DOUBLE PRECISION" << "1.2345678901234567e19"
+                                                        << "1.2345678901234567e+19" << "1.2345678901234567e+19";
     QTest::addRow("infinity (SQLite)") << "sqlite" << "DOUBLE PRECISION" << "9e999" << "inf" << "inf";
-    // The SQLite ODBC driver hands reals over as its own text of 15 digits;
-    // shown so, they still stay as stored when given back.
-    QTest::addRow("real through the ODBC driver") << "odbc" << "DOUBLE PRECISION" << "0.30000000000000004" << "0.3"
-                                                  << "0.3";
     QTest::addRow("infinity through the ODBC driver") << "odbc" << "DOUBLE PRECISION" << "9e999" << "Inf" << "Inf";
+    QTest::addRow("integer in a numeric column through the ODBC driver") << "odbc" << "NUMERIC" << "12" << "12" << "12";
     QTest::addRow("minus infinity (SQLite)") << "sqlite" << "DOUBLE PRECISION" << "-9e999" << "-inf" << "-inf";
     QTest::addRow("infinity") << "postgres" << "DOUBLE PRECISION" << "'Infinity'" << "inf" << "inf";
     QTest::addRow("minus infinity") << "postgres" << "DOUBLE PRECISION" << "'-Infinity'" << "-inf" << "-inf";
