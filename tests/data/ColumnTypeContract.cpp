@@ -230,6 +230,38 @@ void ColumnTypeContract::typedTextIsStoredExactly()
     QCOMPARE(rows.at(2), stored);
 }
 
+void ColumnTypeContract::longValueIsReadWhole_data()
+{
+    QTest::addColumn<QString>("engines");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("quote"); // around the text, to make it a value of the type
+
+    const QString everywhere = QStringLiteral("sqlite odbc postgres odbc-postgres");
+    QTest::addRow("text") << everywhere << "TEXT" << "";
+    QTest::addRow("varchar without a size") << everywhere << "VARCHAR" << "";
+    QTest::addRow("varchar of a large size") << everywhere << "VARCHAR(200000)" << "";
+    QTest::addRow("json") << "postgres odbc-postgres" << "JSON" << "\"";
+    QTest::addRow("jsonb") << "postgres odbc-postgres" << "JSONB" << "\"";
+}
+
+void ColumnTypeContract::longValueIsReadWhole()
+{
+    QFETCH(QString, engines);
+    QFETCH(QString, type);
+    QFETCH(QString, quote);
+    if (!engineHas(engines))
+        QSKIP("the engine has no such type");
+    fixture().exec(QStringLiteral("CREATE TABLE typed (id INTEGER PRIMARY KEY, note VARCHAR(20), v %1)").arg(type));
+    const QString whole = quote + hugeText() + quote;
+    fixture().insertRows(QStringLiteral("typed"), {QStringLiteral("id"), QStringLiteral("v")}, {{1, whole}});
+
+    auto table = openTable(QStringLiteral("typed"));
+    Field *v = table->FieldByName(QStringLiteral("v"));
+    QCOMPARE(table->bufferText(0, v->Index()), whole.left(FieldText::displayLength) + more);
+    QCOMPARE(v->AsString().size(), whole.size());
+    QCOMPARE(v->AsString(), whole);
+}
+
 void ColumnTypeContract::typedTextIsCutOnlyToADeclaredSize_data()
 {
     QTest::addColumn<QString>("engines");

@@ -17,6 +17,8 @@ private Q_SLOTS:
     void valueSurvivesItsOwnText();
     void typedTextIsStoredExactly_data();
     void typedTextIsStoredExactly();
+    void longValueIsReadWhole_data();
+    void longValueIsReadWhole();
     void typedTextIsCutOnlyToADeclaredSize_data();
     void typedTextIsCutOnlyToADeclaredSize();
     void longValuesAreReadWholeOnlyForTheCurrentRow();
