@@ -233,7 +233,7 @@ void Table::Open()
         for (size_t i = 0; i < schema.columns.size(); ++i) {
             const ColumnInfo &column = schema.columns[i];
             d->fields.push_back(std::make_unique<Field>(*this, int(i), column.name, fieldKind(column.kind),
-                                                        column.size, column.required));
+                                                        column.size));
         }
     } catch (...) {
         d->teardown();
