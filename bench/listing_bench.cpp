@@ -10,6 +10,7 @@
 // _PASSWORD, _DATABASE) name a server, as scripts/pg.sh start sets them.
 #include "Measure.h"
 #include "app/TMainForm.h"
+#include "controls/Resources.h"
 #include "data/Session.h"
 #include "platform/Application.h"
 #include "platform/Cp932.h"
@@ -213,7 +214,7 @@ int main(int argc, char **argv)
     const int tables = parser.value(QStringLiteral("tables")).toInt();
     const int repeat = parser.value(QStringLiteral("repeat")).toInt();
 
-    Q_INIT_RESOURCE(resources);
+    initResources();
     Application::instance().setTitle(QStringLiteral("Quorvel"));
     ModalSeam::setMessageBoxHandler([](const ModalSeam::MessageBoxRequest &request) {
         std::fprintf(stderr, "box: %s\n", request.text.toUtf8().constData());

@@ -1,7 +1,7 @@
 #include "about/TAboutBox.h"
 
 #include "app/Main.h"
-#include "app/Resources.h"
+#include "controls/Resources.h"
 #include "platform/KeepRestored.h"
 #include "platform/ModalSeam.h"
 
@@ -48,7 +48,7 @@ QPixmap programPicture()
 
 TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
 {
-    initProgramResources();
+    initResources();
     AboutBox = this;
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QString::fromUtf8("ﾊﾞｰｼﾞｮﾝ情報"));

@@ -21,7 +21,6 @@ class ImageList : public QObject {
     Q_OBJECT
 public:
     explicit ImageList(QObject *parent);
-    QIcon icon(int index) const { return m_icons.value(index); }
     // The node's picture: `image` normally, `selected` while the node is selected.
     QIcon nodeIcon(int image, int selected) const;
     int count() const { return int(m_icons.size()); }

@@ -5,11 +5,11 @@
 #include "app/Main.h"
 #include "app/MenuStyle.h"
 #include "app/PanelSplitter.h"
-#include "app/Resources.h"
 #include "app/ToolBar.h"
 #include "browser/TreeClickRelay.h"
 #include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"
+#include "controls/Resources.h"
 #include "data/DataSource.h"
 #include "editing/ClipboardShortcuts.h"
 #include "data/Session.h"
@@ -104,7 +104,7 @@ QString u8(const char *text)
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_font(designFont())
 {
-    initProgramResources();
+    initResources();
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Quorvel"));

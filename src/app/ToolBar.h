@@ -12,7 +12,6 @@ class ToolBar : public QDockWidget {
 public:
     ToolBar(const QString &objectName, const QString &caption, QWidget *parent);
 
-    QToolBar *bar() const { return m_bar; }
     void addWidget(QWidget *widget);
 
 private:

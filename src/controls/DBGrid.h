@@ -41,7 +41,6 @@ public:
     // Writes the cell editor's typed text into its field; a refusal propagates.
     void UpdateData();
 
-    GridModel *gridModel() const { return m_model; }
     // The open cell editor, if any.
     QLineEdit *cellEditor() const;
 

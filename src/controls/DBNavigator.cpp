@@ -1,6 +1,7 @@
 #include "controls/DBNavigator.h"
 
 #include "controls/DataLink.h"
+#include "controls/Resources.h"
 #include "data/DataSource.h"
 #include "data/Table.h"
 #include "platform/Application.h"
@@ -10,11 +11,6 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QToolButton>
-
-static void initControlsResources()
-{
-    Q_INIT_RESOURCE(controls); // the pictures live in this static library
-}
 
 namespace {
 struct ButtonLook {
@@ -34,7 +30,7 @@ constexpr int kHeight = 23;
 
 DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
 {
-    initControlsResources();
+    initResources();
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -128,11 +128,6 @@ QString GridModel::wholeText(int row, int column) const
     return valueText(row, column);
 }
 
-QString GridModel::cellText(int row, int column) const
-{
-    return caught([&] { return wholeText(row, column); }, QString());
-}
-
 QString GridModel::cellRefusal(int row, int column) const
 {
     return caught([&] {
@@ -234,8 +229,13 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
 {
     if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return false;
-    return caught([&] {
+    // The one way a cell is written. Qt calls in here, so the guard stands
+    // where an event handler's would: a refusal shows its box at once and
+    // nothing is thrown into Qt.
+    bool written = false;
+    Application::instance().guard([&] {
         writeCell(index.row(), index.column(), value.toString());
-        return true;
-    }, false);
+        written = true;
+    });
+    return written;
 }

@@ -12,8 +12,10 @@ class Table;
 // so the model re-reads itself on every signal of the table. An open table
 // without rows still shows one blank row, where typing starts the first row.
 //
-// No exception leaves a call that Qt makes: a failure is handed to
-// Application::deferException (shown once) and the cell shows nothing.
+// No exception leaves a call that Qt makes. A failure to read (Qt asks while
+// painting) is handed to Application::deferException (shown once) and the
+// cell shows nothing; a refused write through setData shows the default error
+// box at once, as writeCell's error does in an event handler.
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -33,17 +35,17 @@ public:
     // Model row of the table's current row; -1 while closed.
     int currentRow() const;
 
-    // The text a cell editor starts from: the whole value on the current row
-    // (a cell shows only the first line of a long one).
-    QString cellText(int row, int column) const;
     // Why the cell's value cannot be changed (binary, generated); empty when it can.
     QString cellRefusal(int row, int column) const;
     // Puts the table into edit state on that row (moving there first) and
-    // writes the text; errors propagate to the calling event handler.
+    // writes the text; errors propagate to the calling event handler, leaving
+    // what the steps before the failing one did.
     void writeCell(int row, int column, const QString &text);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    // Qt::EditRole gives the text a cell editor starts from: the whole value
+    // on the current row (a cell shows only the first line of a long one).
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;

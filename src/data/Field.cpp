@@ -5,8 +5,8 @@
 #include "data/TablePrivate.h"
 #include "platform/Exceptions.h"
 
-Field::Field(Table &table, int index, QString name, FieldKind kind, int size, bool required)
-    : m_table(table), m_index(index), m_name(std::move(name)), m_kind(kind), m_size(size), m_required(required)
+Field::Field(Table &table, int index, QString name, FieldKind kind, int size)
+    : m_table(table), m_index(index), m_name(std::move(name)), m_kind(kind), m_size(size)
 {
 }
 
@@ -57,12 +57,4 @@ bool Field::CanModify() const
 void Field::checkCanModify() const
 {
     m_table.d->checkWritable(m_index);
-}
-
-void Field::setValue(const QVariant &value)
-{
-    if (m_kind == FieldKind::String && value.isValid() && !value.isNull())
-        m_table.d->setFieldValue(m_index, FieldText::cut(value.toString(), m_size));
-    else
-        m_table.d->setFieldValue(m_index, value);
 }

@@ -11,7 +11,7 @@ enum class FieldKind { String, Integer, Float, Boolean, Date, DateTime, Time, Bl
 // Owned by its Table; valid while the table stays open.
 class Field {
 public:
-    Field(Table &table, int index, QString name, FieldKind kind, int size, bool required);
+    Field(Table &table, int index, QString name, FieldKind kind, int size);
 
     QString FieldName() const { return m_name; }
     // The column title a grid shows: the field name until a title is set;
@@ -22,7 +22,6 @@ public:
     FieldKind Kind() const { return m_kind; }
     // Declared size of a character field, in characters (0: none declared).
     int Size() const { return m_size; }
-    bool Required() const { return m_required; }
 
     // The whole value (a long one is read again from the table when needed).
     QVariant Value() const;
@@ -42,7 +41,6 @@ public:
     // the field's error then.
     bool CanModify() const;
     void checkCanModify() const;
-    void setValue(const QVariant &value);
 
 private:
     Table &m_table;
@@ -51,5 +49,4 @@ private:
     QString m_displayLabel;
     FieldKind m_kind;
     int m_size;
-    bool m_required;
 };

@@ -47,20 +47,19 @@ public:
     bool inserting() const { return m_inserting; }
 
     void setBufferCount(int count);
-    int requestedBufferCount() const { return m_requested; }
     int bufferCount() const;
     int activeRecord() const;
     // nullptr for the row being inserted.
     const Row *bufferRow(int index) const;
-    // Offset from the current row of buffer row `index` (negative above it).
-    int bufferDistance(int index) const { return index - activeRecord(); }
 
-    std::size_t heldRows() const { return m_rows.size(); }
     // Bytes of held values the window keeps to, once it holds more than a
     // page beside the buffer.
     static constexpr std::size_t maxBytes = 4 * 1024 * 1024;
 
 private:
+    // Tests count the held rows through it: the bound on them is the point of the window.
+    friend struct RowWindowProbe;
+
     void reset(Rows rows, bool atStart, bool atEnd, std::optional<qint64> firstOffset, std::size_t current);
     bool appendPage();
     bool prependPage();

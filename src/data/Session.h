@@ -33,8 +33,6 @@ public:
     // again where the server wants a password), keeping its position.
     Database &OpenDatabase(const QString &alias);
 
-    bool KeepConnections() const { return true; }
-
     void setLoginPrompt(LoginPrompt *prompt); // not owned
     // Tests point the session at their own alias file.
     void setAliasFile(const QString &path);

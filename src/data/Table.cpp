@@ -60,6 +60,12 @@ void Table::Private::checkActive() const
         throw EDatabaseError(prefixed(QString::fromUtf8("閉じているデータセットでは操作できません")));
 }
 
+void Table::Private::checkInactive() const
+{
+    if (state != dsInactive)
+        throw EDatabaseError(prefixed(QString::fromUtf8("開いているデータセットでは変更できません")));
+}
+
 void Table::Private::checkCanModify() const
 {
     if (!q.CanModify())
@@ -186,8 +192,7 @@ QString Table::DatabaseName() const
 
 void Table::setDatabaseName(const QString &name)
 {
-    if (Active())
-        throw EDatabaseError(d->prefixed(QString::fromUtf8("開いているデータセットでは変更できません")));
+    d->checkInactive();
     d->databaseName = name;
 }
 
@@ -198,8 +203,7 @@ QString Table::TableName() const
 
 void Table::setTableName(const QString &name)
 {
-    if (Active())
-        throw EDatabaseError(d->prefixed(QString::fromUtf8("開いているデータセットでは変更できません")));
+    d->checkInactive();
     d->tableName = name;
 }
 
@@ -233,7 +237,7 @@ void Table::Open()
         for (size_t i = 0; i < schema.columns.size(); ++i) {
             const ColumnInfo &column = schema.columns[i];
             d->fields.push_back(std::make_unique<Field>(*this, int(i), column.name, fieldKind(column.kind),
-                                                        column.size, column.required));
+                                                        column.size));
         }
     } catch (...) {
         d->teardown();

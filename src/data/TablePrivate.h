@@ -56,6 +56,8 @@ struct Table::Private {
     // "<objectName>: message", as the program's messages name the component.
     QString prefixed(const QString &message) const;
     void checkActive() const;
+    // What names the table (its database, its table) changes only while it is closed.
+    void checkInactive() const;
     void checkCanModify() const;
     void checkEditing() const;
     // Before any move: a changed row is posted, an untouched one cancelled.

@@ -83,7 +83,7 @@ Row RowWriter::update(const QVariantList &key, const QVector<int> &columns, cons
         + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + m_reader.keyEquals() + returning();
 
     const auto statement = m_reader.statement(sql);
-    const auto raw = statement->run(values + m_reader.keyParameters(key), QString::fromUtf8("レコードを更新できません"));
+    const auto raw = statement->run(values + key, QString::fromUtf8("レコードを更新できません"));
     if (m_connection.dialect().supportsReturning()) {
         if (raw.isEmpty())
             rowGone();
@@ -111,7 +111,7 @@ void RowWriter::remove(const QVariantList &key)
     const QString sql = QStringLiteral("DELETE FROM ") + m_reader.schema().quotedName + QStringLiteral(" WHERE ")
         + m_reader.keyEquals();
     const auto statement = m_reader.statement(sql);
-    statement->run(m_reader.keyParameters(key), QString::fromUtf8("レコードを削除できません"));
+    statement->run(key, QString::fromUtf8("レコードを削除できません"));
     if (statement->rowsAffected() == 0)
         rowGone();
 }

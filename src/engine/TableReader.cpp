@@ -66,7 +66,7 @@ QVariant TableReader::wholeValue(const QVariantList &key, int column)
         + m_schema.quotedName;
     QList<QVariantList> raw;
     if (m_schema.hasKey()) {
-        raw = statement(select + QStringLiteral(" WHERE ") + keyEquals())->run(keyParameters(key), readError(), 1);
+        raw = statement(select + QStringLiteral(" WHERE ") + keyEquals())->run(key, readError(), 1);
     } else {
         // Views have no key: their rows are known by offset only.
         raw = statement(select)->run({}, readError(), 1, key.value(0).toLongLong());
@@ -80,11 +80,6 @@ QString TableReader::keyEquals() const
     for (qsizetype i = 0; i < m_schema.keyExpressions.size(); ++i)
         parts.append(m_schema.keyExpressions[i] + QStringLiteral(" = ") + m_schema.keyParameter(i));
     return parts.join(QStringLiteral(" AND "));
-}
-
-QVariantList TableReader::keyParameters(const QVariantList &key) const
-{
-    return key;
 }
 
 // (k1, k2) > (a, b) spelled out as k1 > a OR (k1 = a AND k2 > b), which every
@@ -262,7 +257,7 @@ std::optional<Row> TableReader::row(const QVariantList &key)
     }
     const QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + m_schema.quotedName
         + QStringLiteral(" WHERE ") + keyEquals();
-    const auto raw = statement(sql)->run(keyParameters(key), readError(), 1);
+    const auto raw = statement(sql)->run(key, readError(), 1);
     if (raw.isEmpty())
         return std::nullopt;
     return toRow(raw.first());

@@ -47,7 +47,6 @@ public:
     QString selectList() const;
     const ColumnList &columns() const { return m_columns; }
     QString keyEquals() const;
-    QVariantList keyParameters(const QVariantList &key) const;
     Row toRow(const QVariantList &values) const;
     // The prepared statement for `sql`, kept for reuse. The caller's share
     // keeps it alive however many other statements are made meanwhile.

@@ -58,11 +58,4 @@ struct TableSchema {
         return QStringLiteral("?")
             + (part < keyParameterSuffixes.size() ? keyParameterSuffixes[part] : keyParameterSuffix);
     }
-    // One integer key part: the table's place can be interpolated over its range.
-    bool integerKey() const
-    {
-        return keyKind == RowKeyKind::RowId
-            || (keyKind == RowKeyKind::Columns && keyColumns.size() == 1
-                && columns[size_t(keyColumns[0])].kind == ColumnKind::Integer);
-    }
 };

@@ -263,7 +263,10 @@ private Q_SLOTS:
     void binaryCellCopiesItsPreviewAndRefusesCutAndPaste()
     {
         QFETCH(Backend, backend);
-        start(backend, QStringLiteral("(1, 'りんご', 120, 1.5)"), u8("画像"));
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
+        if (!start(backend, QStringLiteral("(1, 'りんご', 120, 1.5)"), u8("画像")))
+            return;
         selectCell(u8("中身"));
         const QString preview = u8("0x89504E47… (2,048 バイト)");
         QCOMPARE(s->form->DBGrid1->model()->index(0, 1).data().toString(), preview);

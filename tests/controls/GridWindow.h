@@ -38,7 +38,7 @@ struct GridWindow {
         if (!QTest::qWaitForWindowActive(&window))
             return false;
         grid->setFocus();
-        return QTest::qWaitFor([this] { return grid->cellEditor() || !grid->gridModel()->activeTable(); }, 1000);
+        return QTest::qWaitFor([this] { return grid->cellEditor() || !qobject_cast<GridModel *>(grid->model())->activeTable(); }, 1000);
     }
     // Keys go where the user's keys go: to the focused widget.
     static void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)

@@ -1,9 +1,12 @@
 #include "GridWindow.h"
 #include "ModalScript.h"
+#include "controls/Resources.h"
 #include "data/Field.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 
+#include <QDirIterator>
+#include <QIcon>
 #include <QToolButton>
 
 using Btn = DBNavigator::NavigateBtn;
@@ -90,6 +93,25 @@ private Q_SLOTS:
         QTest::mouseMove(m_win->other);
         QTest::mouseMove(b);
         QTRY_COMPARE(Application::instance().Hint(), hint);
+    }
+
+    // The navigator's pictures and the program's (window, toolbars, tree)
+    // share one resource file in this library, loaded by one call: every
+    // picture is there and renders without the program's own library.
+    void everyPictureLoadsFromTheControlsLibrary()
+    {
+        initResources();
+        QStringList pictures;
+        for (const char *folder : {":/images", ":/controls"}) {
+            QDirIterator it(QString::fromLatin1(folder));
+            while (it.hasNext())
+                pictures << it.next();
+        }
+        for (const char *named : {":/images/program.svg", ":/images/tree_table_selected.svg",
+                                  ":/images/rollback_disabled.svg", ":/controls/nav_cancel.svg"})
+            QVERIFY2(pictures.contains(QLatin1String(named)), named);
+        for (const QString &picture : pictures)
+            QVERIFY2(!QIcon(picture).pixmap(16, 16).isNull(), qPrintable(picture));
     }
 
     // Columns: first prior next last insert delete edit post cancel.

@@ -1,3 +1,4 @@
+#include "EventQueue.h"
 #include "GridFixture.h"
 #include "ModalScript.h"
 #include "controls/GridModel.h"
@@ -122,7 +123,6 @@ private Q_SLOTS:
             QCOMPARE(cell(model, row, 2), u8("0xCAFE (2 バイト)"));
         }
         QCOMPARE(model.data(model.index(0, 1), Qt::EditRole).toString(), body);
-        QCOMPARE(model.cellText(0, 1), body);
         QCOMPARE(model.cellRefusal(0, 1), QString());
         QCOMPARE(model.cellRefusal(0, 2), u8("Table1: 項目 'picture' は変更できません"));
     }
@@ -179,23 +179,36 @@ private Q_SLOTS:
     }
 
     // Text written through Qt that the field refuses: nothing is thrown into
-    // Qt, the row keeps its value, and the message is shown once, later.
-    void refusedTextThroughQtIsReportedOnce()
+    // Qt, and the default error box shows while the write fails, after the
+    // row went into edit state and before the field changed; nothing is
+    // shown again later.
+    void refusedTextThroughQtShowsTheBoxAtTheFailingStep()
     {
         GridModel model;
         model.setDataSource(&m_open->source);
         m_open->table->setBufferCount(5);
         m_open->open(QStringLiteral("people"));
 
+        QList<int> statesAtBox;
+        QStringList agesAtBox;
+        ModalSeam::setMessageBoxHandler([&](const ModalSeam::MessageBoxRequest &request) {
+            m_boxes->boxes.append(request);
+            statesAtBox.append(int(m_open->table->state()));
+            agesAtBox.append(m_open->table->FieldByName(QStringLiteral("age"))->AsString());
+            return 0;
+        });
         QVERIFY(!model.setData(model.index(0, 2), QStringLiteral("abc")));
+        QCOMPARE(m_boxes->boxes.size(), 1); // inside the call, not later
         QVERIFY(!model.setData(model.index(0, 2), QStringLiteral("abc")));
-        QCOMPARE(m_boxes->boxes.size(), 0); // not inside Qt's call
-        QCOMPARE(cell(model, 0, 2), QStringLiteral("34"));
-        QTRY_COMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.size(), 2); // each refused write is its own box
+        QCOMPARE(statesAtBox, (QList<int>{Table::dsEdit, Table::dsEdit}));
+        QCOMPARE(agesAtBox, (QStringList{QStringLiteral("34"), QStringLiteral("34")}));
         QVERIFY2(m_boxes->boxes[0].text.contains(QStringLiteral("abc")), qPrintable(m_boxes->boxes[0].text));
         QCOMPARE(m_boxes->boxes[0].caption, QStringLiteral("Quorvel"));
-        QTest::qWait(20);
-        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_open->table->state(), Table::dsEdit);
+        QCOMPARE(cell(model, 0, 2), QStringLiteral("34"));
+        drainEventQueue();
+        QCOMPARE(m_boxes->boxes.size(), 2);
 
         QVERIFY(model.setData(model.index(1, 2), QStringLiteral("29")));
         QCOMPARE(m_open->table->activeRecord(), 1); // moved there first

@@ -375,6 +375,12 @@ void ColumnTypeContract::binaryValueRefusesEveryChange()
              QStringLiteral("changed"));
 }
 
+// How many rows a window holds: memory is what the window bounds, and no
+// move it offers tells.
+struct RowWindowProbe {
+    static std::size_t heldRows(const RowWindow &window) { return window.m_rows.size(); }
+};
+
 void ColumnTypeContract::wideRowsKeepTheWindowWithinItsBytes()
 {
     const bool postgres = fixture().engineName().contains(QStringLiteral("postgres"));
@@ -397,7 +403,7 @@ void ColumnTypeContract::wideRowsKeepTheWindowWithinItsBytes()
     std::size_t most = 0;
     for (int step = 0; step < 999; step += 37) {
         window.moveBy(37);
-        most = std::max(most, window.heldRows());
+        most = std::max(most, RowWindowProbe::heldRows(window));
     }
     QCOMPARE(window.current()->key.value(0).toLongLong(), 1000LL);
     const std::size_t rowBytes = LongValues::heldBytes(window.current()->values);

@@ -8,6 +8,7 @@
 #include "ModalScript.h"
 #include "app/Main.h"
 #include "app/TMainForm.h"
+#include "controls/Resources.h"
 #include "data/Database.h"
 #include "data/Field.h"
 #include "data/Session.h"
@@ -160,7 +161,7 @@ class TableScenario {
 public:
     TableScenario()
     {
-        Q_INIT_RESOURCE(resources); // the pictures live in the program's static library
+        initResources();
         Application::instance().setTitle(QStringLiteral("Quorvel"));
         QDir(temp.path()).mkdir(QStringLiteral("exe"));
         folder = temp.filePath(QStringLiteral("exe"));

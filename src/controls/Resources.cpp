@@ -1,4 +1,4 @@
-#include "app/Resources.h"
+#include "controls/Resources.h"
 
 #include <QtGlobal>
 
@@ -7,7 +7,7 @@ static void initQrc()
     Q_INIT_RESOURCE(resources);
 }
 
-void initProgramResources()
+void initResources()
 {
     static const bool done = (initQrc(), true);
     Q_UNUSED(done);
