@@ -185,6 +185,10 @@ QString cut(const QString &text, int size)
 
 QVariant parse(const QString &text, FieldKind kind, const ColumnInfo &column, const QString &label)
 {
+    // Drivers end bound text at its first NUL and PostgreSQL refuses it in
+    // text, so such a value would be stored cut without a word.
+    if (text.contains(QChar(u'\0')))
+        throw EConvertError(QString::fromUtf8("項目 '%1' に NUL 文字は書き込めません").arg(label));
     const QString trimmed = text.trimmed();
     switch (kind) {
     case FieldKind::String:

@@ -375,6 +375,25 @@ void ColumnTypeContract::binaryValueRefusesEveryChange()
              QStringLiteral("changed"));
 }
 
+// Drivers end bound text at its first NUL: the value would be stored cut.
+void ColumnTypeContract::textWithANulIsRefused()
+{
+    createTyped(QStringLiteral("TEXT"), QStringLiteral("'kept'"));
+    const QString before = stored();
+    auto table = openTable(QStringLiteral("typed"));
+    Field *v = table->FieldByName(QStringLiteral("v"));
+    table->Edit();
+    try {
+        v->setAsString(QStringLiteral("ab") + QChar(u'\0') + QStringLiteral("cd"));
+        QFAIL("text with a NUL was taken");
+    } catch (const EConvertError &e) {
+        QCOMPARE(e.Message(), QString::fromUtf8("項目 'v' に NUL 文字は書き込めません"));
+    }
+    QCOMPARE(v->AsString(), QStringLiteral("kept"));
+    table->Post();
+    QCOMPARE(stored(), before);
+}
+
 // How many rows a window holds: memory is what the window bounds, and no
 // move it offers tells.
 struct RowWindowProbe {

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void typedTextIsCutOnlyToADeclaredSize();
     void longValuesAreReadWholeOnlyForTheCurrentRow();
     void binaryValueRefusesEveryChange();
+    void textWithANulIsRefused();
     void wideRowsKeepTheWindowWithinItsBytes();
 
 private:
