@@ -15,6 +15,30 @@ namespace {
 // so a longer value is held in part, and the bytes left after dropping a
 // character split by the cut still hold more than textHead units.
 constexpr int kHeadBytes = 4 * LongValues::textHead;
+// Enough for textHead characters of one or two bytes each, and mostly in
+// the record's own page.
+constexpr int kFirstBytes = LongValues::textHead + 64;
+
+// The text of the first bytes of a value; `cut`: more follows, and the last
+// character is dropped whole, since the cut may have split it. Nothing when
+// the bytes are not UTF-8.
+std::optional<QString> decodeStart(QByteArray bytes, bool cut)
+{
+    if (cut) {
+        qsizetype end = bytes.size() - 1;
+        while (end > 0 && (uchar(bytes.at(end)) & 0xC0) == 0x80)
+            --end;
+        bytes.truncate(end);
+    }
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decode(bytes);
+    if (decode.hasError())
+        return std::nullopt;
+    // SQLite reads these two noncharacters as U+FFFD.
+    text.replace(QChar(0xFFFE), QChar(0xFFFD));
+    text.replace(QChar(0xFFFF), QChar(0xFFFD));
+    return text;
+}
 
 bool coverable(const ColumnInfo &column)
 {
@@ -116,24 +140,24 @@ std::optional<QVariant> SqliteTextHeads::read(int column, const QVariantList &ke
     if (opened != SQLITE_OK)
         return failed();
     const int size = sqlite3_blob_bytes(blob);
-    QByteArray bytes(qMin(size, kHeadBytes), Qt::Uninitialized);
-    if (sqlite3_blob_read(blob, bytes.data(), int(bytes.size()), 0) != SQLITE_OK)
-        return failed();
-    if (bytes.size() < size) {
-        // Drop the last character whole: the cut may have split it.
-        qsizetype end = bytes.size() - 1;
-        while (end > 0 && (uchar(bytes.at(end)) & 0xC0) == 0x80)
-            --end;
-        bytes.truncate(end);
+    QByteArray bytes;
+    QString text;
+    // The first bytes decide most texts, and the record's own page often
+    // holds them; the rest up to kHeadBytes comes from the overflow pages.
+    for (const int want : {kFirstBytes, kHeadBytes}) {
+        const int had = int(bytes.size());
+        const int take = qMin(size, want);
+        bytes.resize(take);
+        if (sqlite3_blob_read(blob, bytes.data() + had, take - had, had) != SQLITE_OK)
+            return failed();
+        std::optional<QString> decoded = decodeStart(bytes, take < size);
+        // Bytes that are not UTF-8 are read by SQLite's own rules, through SQL.
+        if (!decoded)
+            return std::nullopt;
+        text = *std::move(decoded);
+        if (take == size || text.size() > LongValues::textHead)
+            break;
     }
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decode(bytes);
-    // Bytes that are not UTF-8 are read by SQLite's own rules, through SQL.
-    if (decode.hasError())
-        return std::nullopt;
-    // SQLite reads these two noncharacters as U+FFFD.
-    text.replace(QChar(0xFFFE), QChar(0xFFFD));
-    text.replace(QChar(0xFFFF), QChar(0xFFFD));
     return LongValues::held(text, -1);
 }
 

@@ -109,6 +109,10 @@ void TextHeadsTest::pageHoldsTheStartOfTheWholeValue_data()
     QTest::addRow("long") << plain << x.arg(200000) << "apart";
     QTest::addRow("Japanese, cut inside a character") << plain << "replace(" + x.arg(400) + ", 'x', 'あ')" << "apart";
     QTest::addRow("Japanese, 256 characters") << plain << "replace(" + x.arg(256) + ", 'x', '漢')" << "apart";
+    QTest::addRow("Japanese, 1 024 bytes") << plain << "replace(" + x.arg(341) + ", 'x', 'あ') || 'x'" << "apart";
+    QTest::addRow("Japanese, 1 025 bytes") << plain << "replace(" + x.arg(341) + ", 'x', 'あ') || 'xx'" << "apart";
+    QTest::addRow("Japanese after a run of ASCII") << plain << x.arg(200) + " || replace(" + x.arg(300) + ", 'x', 'い')"
+                                                   << "apart";
     QTest::addRow("pairs") << plain << "replace(" + x.arg(300) + ", 'x', '😀')" << "apart";
     QTest::addRow("a pair across the cut") << plain << x.arg(255) + " || replace(" + x.arg(300) + ", 'x', '😀')"
                                            << "apart";
