@@ -22,7 +22,7 @@ constexpr int kFirstBytes = LongValues::textHead + 64;
 // The text of the first bytes of a value; `cut`: more follows, and the last
 // character is dropped whole, since the cut may have split it. Nothing when
 // the bytes are not UTF-8.
-std::optional<QString> decodeStart(QByteArray bytes, bool cut)
+std::optional<QString> decodeStart(QByteArrayView bytes, bool cut)
 {
     if (cut) {
         qsizetype end = bytes.size() - 1;
@@ -34,14 +34,21 @@ std::optional<QString> decodeStart(QByteArray bytes, bool cut)
     QString text = decode(bytes);
     if (decode.hasError())
         return std::nullopt;
-    // SQLite reads these two noncharacters as U+FFFD.
-    text.replace(QChar(0xFFFE), QChar(0xFFFD));
-    text.replace(QChar(0xFFFF), QChar(0xFFFD));
+    // SQLite reads these two noncharacters (EF BF BE, EF BF BF) as U+FFFD.
+    if (bytes.contains("\xEF\xBF")) {
+        text.replace(QChar(0xFFFE), QChar(0xFFFD));
+        text.replace(QChar(0xFFFF), QChar(0xFFFD));
+    }
     return text;
 }
 
+// Numbers are read as they are. A column declared no longer than a page
+// shows (VARCHAR(40)) keeps substr(): its texts are short in practice, and a
+// handle per value would cost more than it saves.
 bool coverable(const ColumnInfo &column)
 {
+    if (column.kind == ColumnKind::String && column.size > 0 && column.size <= LongValues::textHead)
+        return false;
     return column.kind != ColumnKind::Integer && column.kind != ColumnKind::Float
         && column.kind != ColumnKind::Boolean;
 }
@@ -140,17 +147,17 @@ std::optional<QVariant> SqliteTextHeads::read(int column, const QVariantList &ke
     if (opened != SQLITE_OK)
         return failed();
     const int size = sqlite3_blob_bytes(blob);
-    QByteArray bytes;
+    char bytes[kHeadBytes];
+    int had = 0;
     QString text;
     // The first bytes decide most texts, and the record's own page often
     // holds them; the rest up to kHeadBytes comes from the overflow pages.
     for (const int want : {kFirstBytes, kHeadBytes}) {
-        const int had = int(bytes.size());
         const int take = qMin(size, want);
-        bytes.resize(take);
-        if (sqlite3_blob_read(blob, bytes.data() + had, take - had, had) != SQLITE_OK)
+        if (sqlite3_blob_read(blob, bytes + had, take - had, had) != SQLITE_OK)
             return failed();
-        std::optional<QString> decoded = decodeStart(bytes, take < size);
+        had = take;
+        std::optional<QString> decoded = decodeStart(QByteArrayView(bytes, take), take < size);
         // Bytes that are not UTF-8 are read by SQLite's own rules, through SQL.
         if (!decoded)
             return std::nullopt;

@@ -128,6 +128,7 @@ void TextHeadsTest::pageHoldsTheStartOfTheWholeValue_data()
     QTest::addRow("number in an untyped column") << "note TEXT, v" << "42.5" << "apart";
     QTest::addRow("after a long text") << "note TEXT, w TEXT, v TEXT" << "'tail ' || " + x.arg(5000) << "apart";
     QTest::addRow("after a big blob") << "note TEXT, w BLOB, v TEXT" << "'tail ' || " + x.arg(5000) << "apart";
+    QTest::addRow("long text in a VARCHAR(20) column") << "note TEXT, v VARCHAR(20)" << x.arg(3000) << "page";
     QTest::addRow("text in an INTEGER column") << "note TEXT, v INTEGER" << x.arg(3000) << "whole";
     QTest::addRow("after a virtual generated column")
         << "note TEXT, g TEXT GENERATED ALWAYS AS (note || '!') VIRTUAL, v TEXT" << x.arg(3000) << "page";
