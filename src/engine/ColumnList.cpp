@@ -10,10 +10,11 @@ ColumnList::ColumnList(const Connection &connection, const TableSchema &schema, 
     const SqlDialect &dialect = connection.dialect();
     QStringList sizes;
     QVector<int> sizeOf;
-    for (const ColumnInfo &column : schema.columns) {
+    for (int index = 0; index < int(schema.columns.size()); ++index) {
+        const ColumnInfo &column = schema.columns[size_t(index)];
         const QString quoted = connection.quoteIdentifier(column.name);
         const auto plain = dialect.displayRead(quoted, column, LongValues::textHead, LongValues::binaryHead);
-        const bool apart = heads && heads->covers(int(m_whole.size()));
+        const bool apart = heads && heads->covers(index);
         const auto read = apart ? heads->displayRead(quoted, LongValues::binaryHead) : plain;
         // A read such as "d"::text would take the column's name as its own,
         // and the key's ORDER BY "d" would no longer know which one it means.

@@ -79,7 +79,7 @@ QVariant TableReader::textAside(int column, const QVariantList &key)
     // by another connection): read as a page without TextHeads reads it.
     const auto raw = statement(QStringLiteral("SELECT ") + m_columns.displayed(column) + QStringLiteral(" FROM ")
                                + m_schema.quotedName + QStringLiteral(" WHERE ") + keyEquals())
-                         ->run(keyParameters(key), readError(), 1);
+                         ->run(key, readError(), 1);
     return raw.isEmpty() ? QVariant() : LongValues::held(raw.first().value(0), -1);
 }
 
