@@ -9,8 +9,9 @@
 //
 //   quorvel_grid_bench [folder] --values   only the 300-row tables of long
 //   values (a 1-million-character text and a 2 MB blob per row) beside the
-//   same table of short values: grid_open and grid_pages with rss_mb and
-//   rss_growth_mb, the growth of the process since before the table opened.
+//   same table of short values: grid_open and grid_pages (medians of five
+//   runs) with rss_mb and rss_growth_mb, the most the process grew from
+//   before the table opened.
 
 #include "Measure.h"
 #include "controls/DBGrid.h"
@@ -37,6 +38,7 @@ namespace {
 
 constexpr int kVisibleRows = 40;
 constexpr int kRepeats = 3;
+constexpr int kValueRepeats = 5; // the values tables: cheap enough for more runs against the noise
 
 
 void check(int rc, sqlite3 *db, const char *what)
@@ -108,6 +110,40 @@ double rawRead(const QString &path, const char *sql, qint64 limit)
     qint64 sum = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW)
         sum += sqlite3_column_int64(stmt, 0) + sqlite3_column_bytes(stmt, 1);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (sum < 0) // never: keeps the reads from being optimised away
+        throw std::runtime_error("negative checksum");
+    return ms;
+}
+
+// The same `limit` rows of the values tables read the way a page reads them:
+// the storage class of the text and the size of the blob from the records,
+// the first 1 024 bytes of each text through a blob handle.
+double rawHeadsRead(const QString &path, qint64 limit)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3 *db = nullptr;
+    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+    sqlite3_stmt *stmt = nullptr;
+    check(sqlite3_prepare_v2(db, "SELECT id, typeof(doc), length(picture) FROM big ORDER BY id LIMIT ?", -1, &stmt,
+                             nullptr),
+          db, "prepare");
+    sqlite3_bind_int64(stmt, 1, limit);
+    sqlite3_blob *blob = nullptr;
+    char head[1024];
+    qint64 sum = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const sqlite3_int64 id = sqlite3_column_int64(stmt, 0);
+        check(blob ? sqlite3_blob_reopen(blob, id) : sqlite3_blob_open(db, "main", "big", "doc", id, 0, &blob), db,
+              "blob");
+        const int bytes = std::min<int>(sqlite3_blob_bytes(blob), sizeof head);
+        check(sqlite3_blob_read(blob, head, bytes, 0), db, "blob read");
+        sum += id + bytes + head[0] + sqlite3_column_int64(stmt, 2);
+    }
+    sqlite3_blob_close(blob);
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     const double ms = timer.nsecsElapsed() / 1e6;
@@ -239,18 +275,17 @@ void runValues(const QDir &folder)
         const QString file = folder.filePath(ensureValuesDatabase(folder, longValues));
         const QString alias = longValues ? QStringLiteral("ValuesLong") : QStringLiteral("ValuesShort");
         const char *table = longValues ? "long_values" : "short_values";
-        const char *rawSql = "SELECT id, substr(doc, 1, 257), length(picture) FROM big ORDER BY id LIMIT ?";
 
         std::vector<double> open, openRaw;
         double growth = 0;
-        for (int i = 0; i < kRepeats; ++i) {
+        for (int i = 0; i < kValueRepeats; ++i) {
             const double before = Measure::residentMb();
             GridUnderTest g(folder.filePath(QStringLiteral("aliases.ini")), alias);
             open.push_back(timed([&] {
                 g.table.Open();
                 g.paint();
             }));
-            openRaw.push_back(rawRead(file, rawSql, kVisibleRows));
+            openRaw.push_back(rawHeadsRead(file, kVisibleRows));
             growth = std::max(growth, Measure::residentMb() - before);
         }
         report("grid_open", 300, median(open), median(openRaw), Measure::residentMb());
@@ -258,21 +293,26 @@ void runValues(const QDir &folder)
                                    .arg(QLatin1String(table))
                                    .arg(growth, 0, 'f', 1);
 
-        const double before = Measure::residentMb();
-        GridUnderTest g(folder.filePath(QStringLiteral("aliases.ini")), alias);
-        g.table.Open();
-        g.paint();
-        const double ms = timed([&] {
-            while (!g.table.Eof()) {
-                g.key(Qt::Key_PageDown);
-                g.paint();
-            }
-        });
-        const double raw = rawRead(file, rawSql, 300);
-        report("grid_pages", 300, ms, raw, Measure::residentMb());
+        std::vector<double> pages, pagesRaw;
+        growth = 0;
+        for (int i = 0; i < kValueRepeats; ++i) {
+            const double before = Measure::residentMb();
+            GridUnderTest g(folder.filePath(QStringLiteral("aliases.ini")), alias);
+            g.table.Open();
+            g.paint();
+            pages.push_back(timed([&] {
+                while (!g.table.Eof()) {
+                    g.key(Qt::Key_PageDown);
+                    g.paint();
+                }
+            }));
+            pagesRaw.push_back(rawHeadsRead(file, 300));
+            growth = std::max(growth, Measure::residentMb() - before);
+        }
+        report("grid_pages", 300, median(pages), median(pagesRaw), Measure::residentMb());
         QTextStream(stdout) << QStringLiteral("{\"case\": \"grid_pages\", \"table\": \"%1\", \"rss_growth_mb\": %2}\n")
                                    .arg(QLatin1String(table))
-                                   .arg(Measure::residentMb() - before, 0, 'f', 1);
+                                   .arg(growth, 0, 'f', 1);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "engine/TextHeads.h"
+
 QString SqlDialect::quoteIdentifier(const QString &identifier) const
 {
     QString doubled = identifier;
@@ -21,4 +23,9 @@ int SqlDialectUtil::declaredSize(const QString &typeName)
 SqlDialect::ColumnRead SqlDialect::displayRead(const QString &column, const ColumnInfo &, int, int) const
 {
     return {column, QString()};
+}
+
+std::unique_ptr<TextHeads> SqlDialect::textHeads(Connection &, const TableSchema &) const
+{
+    return {};
 }

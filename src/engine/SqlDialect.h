@@ -4,12 +4,14 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <memory>
 
 #include "engine/KeyPlace.h"
 #include "engine/TableSchema.h"
 
 class Connection;
 class QSqlError;
+class TextHeads;
 enum class Isolation;
 
 // What differs between the engines behind Qt SQL: catalog, row keys, paging
@@ -64,6 +66,9 @@ public:
         QString size;
     };
     virtual ColumnRead displayRead(const QString &column, const ColumnInfo &info, int characters, int bytes) const;
+    // A reader of the start of the table's texts that does not load them
+    // whole, for engines whose substr() does; null when there is none.
+    virtual std::unique_ptr<TextHeads> textHeads(Connection &connection, const TableSchema &schema) const;
     // The whole value, exactly as a write can give it back.
     virtual QString wholeRead(const QString &column, const ColumnInfo &) const { return column; }
     // The placeholder a written value of the column binds to.

@@ -1,6 +1,7 @@
 #include "engine/SqliteDialect.h"
 
 #include "engine/Connection.h"
+#include "engine/SqliteTextHeads.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -137,11 +138,24 @@ SqlDialect::ColumnRead SqliteDialect::displayRead(const QString &column, const C
 {
     if (info.kind == ColumnKind::Integer || info.kind == ColumnKind::Float || info.kind == ColumnKind::Boolean)
         return {column, QString()};
-    return {QStringLiteral("CASE typeof(%1) WHEN 'text' THEN substr(%1, 1, %2) WHEN 'blob' THEN CASE WHEN length(%1) <= 65536 THEN substr(%1, 1, %3) END ELSE %1 END")
-                .arg(column)
-                .arg(characters + 1)
+    return cutRead(column, characters, bytes);
+}
+
+// typeof() reads only the record header too: a text read apart costs the
+// page nothing of its length.
+SqlDialect::ColumnRead SqliteDialect::cutRead(const QString &column, int characters, int bytes)
+{
+    const QString text = characters < 0 ? QStringLiteral("NULL") : QStringLiteral("substr(%1, 1, %2)").arg(column).arg(characters + 1);
+    return {QStringLiteral("CASE typeof(%1) WHEN 'text' THEN %2 WHEN 'blob' THEN CASE WHEN length(%1) <= 65536 THEN substr(%1, 1, %3) END ELSE %1 END")
+                .arg(column, text)
                 .arg(bytes),
-            QStringLiteral("CASE typeof(%1) WHEN 'blob' THEN length(%1) END").arg(column)};
+            characters < 0 ? QStringLiteral("CASE typeof(%1) WHEN 'blob' THEN length(%1) WHEN 'text' THEN -1 END").arg(column)
+                           : QStringLiteral("CASE typeof(%1) WHEN 'blob' THEN length(%1) END").arg(column)};
+}
+
+std::unique_ptr<TextHeads> SqliteDialect::textHeads(Connection &connection, const TableSchema &schema) const
+{
+    return SqliteTextHeads::create(connection, schema);
 }
 
 void SqliteDialect::begin(Connection &connection, Isolation level)

@@ -9,6 +9,10 @@ public:
     TableSchema describeTable(Connection &connection, const QString &tableName) override;
     bool preparesAnyStatement() const override { return true; }
     ColumnRead displayRead(const QString &column, const ColumnInfo &info, int characters, int bytes) const override;
+    std::unique_ptr<TextHeads> textHeads(Connection &connection, const TableSchema &schema) const override;
+    // The display read of a column that may hold any storage class; with
+    // `characters` below 0 a text reads as NULL with the size -1 (TextHeads).
+    static ColumnRead cutRead(const QString &column, int characters, int bytes);
 
     bool defersBegin() const override { return true; }
     void begin(Connection &connection, Isolation level) override;

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "engine/Connection.h"
+#include "engine/LongValue.h"
 #include "engine/SqlDialect.h"
 #include "engine/Statement.h"
+#include "engine/TextHeads.h"
 
 namespace {
 
@@ -16,7 +18,8 @@ QString readError()
 } // namespace
 
 TableReader::TableReader(Connection &connection, const TableSchema &schema)
-    : m_connection(connection), m_schema(schema), m_columns(connection, m_schema)
+    : m_connection(connection), m_schema(schema), m_heads(connection.dialect().textHeads(connection, m_schema)),
+      m_columns(connection, m_schema, m_heads.get())
 {
 }
 
@@ -51,13 +54,33 @@ QString TableReader::selectList() const
     return parts.join(QStringLiteral(", "));
 }
 
-Row TableReader::toRow(const QVariantList &values) const
+Row TableReader::toRow(const QVariantList &values)
+{
+    Row row = readRow(values);
+    if (m_heads)
+        m_heads->release();
+    return row;
+}
+
+Row TableReader::readRow(const QVariantList &values)
 {
     Row row;
     const qsizetype keyParts = m_schema.hasKey() ? m_schema.keyExpressions.size() : 0;
     row.key = values.mid(0, keyParts);
-    row.values = m_columns.values(values, keyParts);
+    row.values = m_columns.values(values, keyParts, [&](int column) { return textAside(column, row.key); });
     return row;
+}
+
+QVariant TableReader::textAside(int column, const QVariantList &key)
+{
+    if (std::optional<QVariant> head = m_heads->read(column, key))
+        return *head;
+    // Not readable apart (bytes that are not UTF-8, a row changed meanwhile
+    // by another connection): read as a page without TextHeads reads it.
+    const auto raw = statement(QStringLiteral("SELECT ") + m_columns.displayed(column) + QStringLiteral(" FROM ")
+                               + m_schema.quotedName + QStringLiteral(" WHERE ") + keyEquals())
+                         ->run(key, readError(), 1);
+    return raw.isEmpty() ? QVariant() : LongValues::held(raw.first().value(0), -1);
 }
 
 QVariant TableReader::wholeValue(const QVariantList &key, int column)
@@ -187,10 +210,18 @@ Rows TableReader::query(const QString &where, const QVariantList &parameters, Di
     }
 
     const auto raw = statement(sql)->run(values, readError(), clientLimit, clientSkip);
+    struct Release {
+        TextHeads *heads;
+        ~Release()
+        {
+            if (heads)
+                heads->release();
+        }
+    } release{m_heads.get()};
     Rows rows;
     rows.reserve(size_t(raw.size()));
     for (const auto &values : raw)
-        rows.push_back(toRow(values));
+        rows.push_back(readRow(values));
     if (direction == Direction::Backward)
         std::reverse(rows.begin(), rows.end());
     return rows;

@@ -11,6 +11,7 @@
 
 class Connection;
 class Statement;
+class TextHeads;
 
 // Reads a table in key order a page at a time with keyset queries
 // (WHERE key > ? ORDER BY key LIMIT n, reversed for the way back), so any
@@ -47,7 +48,7 @@ public:
     QString selectList() const;
     const ColumnList &columns() const { return m_columns; }
     QString keyEquals() const;
-    Row toRow(const QVariantList &values) const;
+    Row toRow(const QVariantList &values);
     // The prepared statement for `sql`, kept for reuse. The caller's share
     // keeps it alive however many other statements are made meanwhile.
     std::shared_ptr<Statement> statement(const QString &sql);
@@ -61,9 +62,14 @@ private:
     // The row key (its first `parts` parts) compared with `op` to bound values.
     QString keyCompare(const char *op, bool strictLast, qsizetype parts) const;
     QVariantList keyCompareParameters(const QVariantList &key) const;
+    // toRow() that may leave text heads open for the next row of a page.
+    Row readRow(const QVariantList &values);
+    // The held start of a text the page left out for TextHeads.
+    QVariant textAside(int column, const QVariantList &key);
 
     Connection &m_connection;
     TableSchema m_schema;
+    std::unique_ptr<TextHeads> m_heads;
     ColumnList m_columns;
     struct Prepared {
         std::shared_ptr<Statement> statement;
