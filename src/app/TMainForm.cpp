@@ -69,9 +69,18 @@ ToolBar *toolBar(QWidget *parent, const char *name, const char *caption)
     return bar;
 }
 
-QToolButton *speedButton(QWidget *parent, const char *name, const char *image, const char *hint, int width = 23)
+// A toolbar's widgets join it as they are made: putting one on its bar moves
+// it to the end of the window's focus chain, and the bars come before the
+// panels in it.
+template <class T> T *placed(ToolBar *bar, T *widget)
 {
-    auto *button = named(new QToolButton(parent), name);
+    bar->addWidget(widget);
+    return widget;
+}
+
+QToolButton *speedButton(ToolBar *bar, const char *name, const char *image, const char *hint, int width = 23)
+{
+    auto *button = named(new QToolButton(bar), name);
     button->setAutoRaise(true);
     button->setFixedSize(width, 23);
     button->setFocusPolicy(Qt::NoFocus);
@@ -83,26 +92,26 @@ QToolButton *speedButton(QWidget *parent, const char *name, const char *image, c
     button->setIconSize(width < 23 ? QSize(width, 23) : QSize(16, 16));
     if (*hint)
         Application::setWidgetHint(button, u8(hint));
-    return button;
+    return placed(bar, button);
 }
 
-QToolButton *separatorButton(QWidget *parent, const char *name)
+QToolButton *separatorButton(ToolBar *bar, const char *name)
 {
-    QToolButton *button = speedButton(parent, name, "separator", "", 8);
+    QToolButton *button = speedButton(bar, name, "separator", "", 8);
     button->setEnabled(false);
     return button;
 }
 
-QWidget *gap(QWidget *parent, const char *name)
+QWidget *gap(ToolBar *bar, const char *name)
 {
-    auto *widget = named(new QWidget(parent), name);
+    auto *widget = named(new QWidget(bar), name);
     widget->setFixedSize(8, 23);
-    return widget;
+    return placed(bar, widget);
 }
 
-QComboBox *fontBox(QWidget *parent, const char *name, int width)
+QComboBox *fontBox(ToolBar *bar, const char *name, int width)
 {
-    auto *box = named(new QComboBox(parent), name);
+    auto *box = named(new QComboBox(bar), name);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setFixedWidth(width);
@@ -111,30 +120,30 @@ QComboBox *fontBox(QWidget *parent, const char *name, int width)
 
 // An editable box "activates" the item matching its text when it loses the
 // focus: text the program put there would then count as a pick.
-QComboBox *withoutPickOnFocusLoss(QComboBox *box)
+QComboBox *withoutPickOnFocusLoss(ToolBar *bar, QComboBox *box)
 {
     box->setFont(fixedControlFont());
     QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
-    return box;
+    return placed(bar, box);
 }
 
-QComboBox *fontNameBox(QWidget *parent)
+QComboBox *fontNameBox(ToolBar *bar)
 {
-    QComboBox *box = fontBox(parent, "FontName_ComboBox", 145);
+    QComboBox *box = fontBox(bar, "FontName_ComboBox", 145);
     // The box shows what was typed, which is also what the window font gets:
     // an inline completion would show a whole name while a partial one is set.
     box->setCompleter(nullptr);
-    return withoutPickOnFocusLoss(box);
+    return withoutPickOnFocusLoss(bar, box);
 }
 
-QComboBox *fontSizeBox(QWidget *parent)
+QComboBox *fontSizeBox(ToolBar *bar)
 {
-    QComboBox *box = fontBox(parent, "FontSize_ComboBox", 64);
+    QComboBox *box = fontBox(bar, "FontSize_ComboBox", 64);
     for (const char *size : {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
         box->addItem(QLatin1String(size));
     box->setCurrentIndex(-1);
     box->setEditText(QString());
-    return withoutPickOnFocusLoss(box);
+    return withoutPickOnFocusLoss(bar, box);
 }
 
 // A sunken panel holding its widgets one under the other.
@@ -239,7 +248,7 @@ TMainForm::TMainForm(QWidget *parent)
       Paset_SpeedButton(speedButton(ToolBar1, "Paset_SpeedButton", "paste",
                                     "貼り付け|選択されたセルにクリップボードの内容を貼り付け")),
       SpeedButton1(separatorButton(ToolBar1, "SpeedButton1")),
-      DBNavigator1(named(new DBNavigator(ToolBar1), "DBNavigator1")),
+      DBNavigator1(placed(ToolBar1, named(new DBNavigator(ToolBar1), "DBNavigator1"))),
       SpeedButton3(separatorButton(ToolBar1, "SpeedButton3")),
       Commit_SpeedButton(speedButton(ToolBar1, "Commit_SpeedButton", "commit", "コミット|トランザクションをコミット")),
       RollBack_SpeedButton(speedButton(ToolBar1, "RollBack_SpeedButton", "rollback",
@@ -341,17 +350,10 @@ QAction *TMainForm::addToolBarItem(const char *name, const char *caption, const 
 
 void TMainForm::arrangeToolBars()
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{Cut_SpeedButton, Copy_SpeedButton, Paset_SpeedButton,
-                                                       SpeedButton1, DBNavigator1, SpeedButton3,
-                                                       Commit_SpeedButton, RollBack_SpeedButton})
-        ToolBar1->addWidget(w);
+    // No table is open yet.
     for (QToolButton *b : {Cut_SpeedButton, Copy_SpeedButton, Paset_SpeedButton, Commit_SpeedButton,
                            RollBack_SpeedButton})
         b->setEnabled(false);
-    for (QWidget *w : std::initializer_list<QWidget *>{FontName_ComboBox, ToolButton2, FontSize_ComboBox, ToolButton3,
-                                                       Bold_SpeedButton, Italic_SpeedButton, UnderLine_SpeedButton,
-                                                       SpeedButton2, ChatColor_SpeedButton})
-        ToolBar2->addWidget(w);
 
     addDockWidget(Qt::TopDockWidgetArea, ToolBar1);
     addDockWidget(Qt::TopDockWidgetArea, ToolBar2);
