@@ -49,8 +49,9 @@ public:
     ~TMainForm() override;
 
     // --- Components --------------------------------------------------------
-    // Made once by the constructor, in this order (parents before children),
-    // and owned by their Qt parents for the window's lifetime. The names are
+    // Made once by the constructor, in this order (parents before children;
+    // the widgets' order is also the focus chain's), and owned by their Qt
+    // parents for the window's lifetime. The names are
     // the window's fixed component names: `Paset_SpeedButton` and
     // `ChatColor_SpeedButton` are spelt so on purpose, and the font toolbar's
     // gaps start at `ToolButton2` (there is no ToolButton1); do not rename them.
@@ -137,15 +138,6 @@ public:
     void Commit_SpeedButtonClick();          // editing/
     void RollBack_SpeedButtonClick();        // editing/
 
-    // --- Operations no event calls directly ----------------------------------
-    void DisplayHint();                      // app/
-    void BuildAliasTree();                   // browser/
-    void ListAliasTables();                  // browser/
-    void OpenTableNode();                    // editing/
-    void LoadColumnTitles();                 // editing/
-    // The node activation of TreeView1Click; false when it ended in an error box.
-    bool activateSelectedNode();             // browser/
-
     // --- The window font: reaches the tree and the grid only -----------------
     const TFont &Font() const { return m_font; }
     void setFont(const TFont &font);
@@ -161,6 +153,21 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // --- Operations no event calls directly ----------------------------------
+    void DisplayHint();                      // app/
+    void BuildAliasTree();                   // browser/
+    void ListAliasTables();                  // browser/
+    void OpenTableNode();                    // editing/
+    void LoadColumnTitles();                 // editing/
+    // The node activation of TreeView1Click; false when it ended in an error box.
+    bool activateSelectedNode();             // browser/
+    // What Commit and RollBack share once the transaction has ended.
+    void restartTransaction(Database &database);  // editing/
+    // What the bold, italic and underline buttons share.
+    void flipStyleFlag(QString (*read)(const QString &),
+                       void (*write)(const QString &, const QString &)); // appearance/
+
+    // --- Making the window -----------------------------------------------------
     bool prepare();
     QMenu *addMenu(const char *name, const char *caption, const char *hint);
     QAction *addItem(QMenu *menu, const char *name, const char *caption, const char *hint);
@@ -169,13 +176,9 @@ private:
     void arrangeToolBars();
     void arrangePanels();
     void wireEvents();
+    // Names for the controls that show no text of their own, for screen readers.
     void nameForScreenReaders();             // app/
     void applyWindowFont();
-    // What Commit and RollBack share once the transaction has ended.
-    void restartTransaction(Database &database);  // editing/
-    // What the bold, italic and underline buttons share.
-    void flipStyleFlag(QString (*read)(const QString &),
-                       void (*write)(const QString &, const QString &)); // appearance/
 
     TFont m_font;
     // The node whose activation, run by a mouse press's selection change, ended
