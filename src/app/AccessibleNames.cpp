@@ -1,5 +1,6 @@
-#include "app/AccessibleNames.h"
-
+// Names for the controls that show no text of their own, so that a screen
+// reader can say what each is. The buttons are named by their hints
+// (Application::setWidgetHint); this names the rest.
 #include "app/PanelSplitter.h"
 #include "app/TMainForm.h"
 #include "controls/DBGrid.h"
@@ -11,30 +12,30 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 
-void nameForScreenReaders(TMainForm &form)
+void TMainForm::nameForScreenReaders()
 {
     // The tree is named by the caption panel above it.
-    form.TreeView1->setAccessibleName(form.Alias_Panel->text());
-    form.DBGrid1->setAccessibleName(QString::fromUtf8("テーブルのデータ"));
+    TreeView1->setAccessibleName(Alias_Panel->text());
+    DBGrid1->setAccessibleName(QString::fromUtf8("テーブルのデータ"));
 
     const QString fontName = QString::fromUtf8("フォント名");
     const QString fontSize = QString::fromUtf8("フォントサイズ");
-    form.FontName_ComboBox->setAccessibleName(fontName);
-    form.FontName_ComboBox->lineEdit()->setAccessibleName(fontName);
-    form.FontSize_ComboBox->setAccessibleName(fontSize);
-    form.FontSize_ComboBox->lineEdit()->setAccessibleName(fontSize);
+    FontName_ComboBox->setAccessibleName(fontName);
+    FontName_ComboBox->lineEdit()->setAccessibleName(fontName);
+    FontSize_ComboBox->setAccessibleName(fontSize);
+    FontSize_ComboBox->lineEdit()->setAccessibleName(fontSize);
 
     // The two grips a user drags.
-    if (QWidget *handle = form.Splitter1->handle())
+    if (QWidget *handle = Splitter1->handle())
         handle->setAccessibleName(QString::fromUtf8("ツリーの幅"));
-    if (auto *grip = form.StatusBar1->findChild<QSizeGrip *>())
+    if (auto *grip = StatusBar1->findChild<QSizeGrip *>())
         grip->setAccessibleName(QString::fromUtf8("ウィンドウのサイズ"));
 
     // The status bar paints its text; a screen reader gets it as the bar's name.
-    const QString statusBar = QString::fromUtf8("ステータスバー");
-    QStatusBar *bar = form.StatusBar1;
-    bar->setAccessibleName(statusBar);
-    QObject::connect(bar, &QStatusBar::messageChanged, bar, [bar, statusBar](const QString &message) {
-        bar->setAccessibleName(message.isEmpty() ? statusBar : message);
+    const QString barName = QString::fromUtf8("ステータスバー");
+    QStatusBar *bar = StatusBar1;
+    bar->setAccessibleName(barName);
+    QObject::connect(bar, &QStatusBar::messageChanged, bar, [bar, barName](const QString &message) {
+        bar->setAccessibleName(message.isEmpty() ? barName : message);
     });
 }

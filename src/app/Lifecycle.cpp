@@ -1,7 +1,6 @@
 // Start-up and close of the main window, and the status-bar hints.
 #include "app/Main.h"
 #include "app/TMainForm.h"
-#include "app/ToolBar.h"
 #include "data/Table.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
@@ -14,8 +13,7 @@
 
 void TMainForm::FormCreate()
 {
-    LoadWindowSettings(QStringLiteral("MainForm"), this, Left_Panel, FontName_ComboBox, FontSize_ComboBox, ToolBar1,
-                       ToolBar2);
+    LoadWindowSettings(QStringLiteral("MainForm"), *this);
     Application::instance().OnHint = [this] { DisplayHint(); };
     CurrentDatabaseIndex = -1;
     TableModified = false;
@@ -38,7 +36,7 @@ void TMainForm::FormClose()
     // window: report it and still close the table (with its question) and
     // drop the name map, so no posted row is lost to a killed process.
     try {
-        SaveWindowSettings(QStringLiteral("MainForm"), this, Left_Panel, ToolBar1, ToolBar2);
+        SaveWindowSettings(QStringLiteral("MainForm"), *this);
     } catch (const Exception &error) {
         Application::instance().HandleException(error);
     }

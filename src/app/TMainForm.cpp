@@ -1,6 +1,5 @@
 #include "app/TMainForm.h"
 
-#include "app/AccessibleNames.h"
 #include "app/Components.h"
 #include "app/Main.h"
 #include "app/MenuStyle.h"
@@ -45,44 +44,132 @@ QFont fixedControlFont()
     return font;
 }
 
-QToolButton *speedButton(QWidget *parent, const QString &name, const QString &image, const QString &hint,
-                         int width = 23)
+QString u8(const char *text)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
+    return QString::fromUtf8(text);
+}
+
+template <class T> T *named(T *object, const char *name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
+QMenuBar *mainMenuBar(QMenuBar *bar)
+{
+    named(bar, "MainMenu1")->setFont(QApplication::font());
+    Application::instance().trackMenuBar(bar);
+    return bar;
+}
+
+ToolBar *toolBar(QWidget *parent, const char *name, const char *caption)
+{
+    auto *bar = new ToolBar(QLatin1String(name), u8(caption), parent);
+    bar->setFont(fixedControlFont());
+    return bar;
+}
+
+// A toolbar's widgets join it as they are made: putting one on its bar moves
+// it to the end of the window's focus chain, and the bars come before the
+// panels in it.
+template <class T> T *placed(ToolBar *bar, T *widget)
+{
+    bar->addWidget(widget);
+    return widget;
+}
+
+QToolButton *speedButton(ToolBar *bar, const char *name, const char *image, const char *hint, int width = 23)
+{
+    auto *button = named(new QToolButton(bar), name);
     button->setAutoRaise(true);
     button->setFixedSize(width, 23);
     button->setFocusPolicy(Qt::NoFocus);
-    QIcon icon(QStringLiteral(":/images/%1.svg").arg(image));
-    const QString disabled = QStringLiteral(":/images/%1_disabled.svg").arg(image);
+    QIcon icon(QStringLiteral(":/images/%1.svg").arg(QLatin1String(image)));
+    const QString disabled = QStringLiteral(":/images/%1_disabled.svg").arg(QLatin1String(image));
     if (QFile::exists(disabled))
         icon.addFile(disabled, QSize(), QIcon::Disabled);
     button->setIcon(icon);
     button->setIconSize(width < 23 ? QSize(width, 23) : QSize(16, 16));
-    if (!hint.isEmpty())
-        Application::setWidgetHint(button, hint);
-    return button;
+    if (*hint)
+        Application::setWidgetHint(button, u8(hint));
+    return placed(bar, button);
 }
 
-QToolButton *separatorButton(QWidget *parent, const QString &name)
+QToolButton *separatorButton(ToolBar *bar, const char *name)
 {
-    QToolButton *button = speedButton(parent, name, QStringLiteral("separator"), QString(), 8);
+    QToolButton *button = speedButton(bar, name, "separator", "", 8);
     button->setEnabled(false);
     return button;
 }
 
-QWidget *gap(QWidget *parent, const QString &name)
+QWidget *gap(ToolBar *bar, const char *name)
 {
-    auto *widget = new QWidget(parent);
-    widget->setObjectName(name);
+    auto *widget = named(new QWidget(bar), name);
     widget->setFixedSize(8, 23);
-    return widget;
+    return placed(bar, widget);
 }
 
-QLabel *captionPanel(QWidget *parent, const QString &name, const QString &caption)
+QComboBox *fontBox(ToolBar *bar, const char *name, int width)
 {
-    auto *panel = new QLabel(caption, parent);
-    panel->setObjectName(name);
+    auto *box = named(new QComboBox(bar), name);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setFixedWidth(width);
+    return box;
+}
+
+// An editable box "activates" the item matching its text when it loses the
+// focus: text the program put there would then count as a pick.
+QComboBox *withoutPickOnFocusLoss(ToolBar *bar, QComboBox *box)
+{
+    box->setFont(fixedControlFont());
+    QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
+    return placed(bar, box);
+}
+
+QComboBox *fontNameBox(ToolBar *bar)
+{
+    QComboBox *box = fontBox(bar, "FontName_ComboBox", 145);
+    // The box shows what was typed, which is also what the window font gets:
+    // an inline completion would show a whole name while a partial one is set.
+    box->setCompleter(nullptr);
+    return withoutPickOnFocusLoss(bar, box);
+}
+
+QComboBox *fontSizeBox(ToolBar *bar)
+{
+    QComboBox *box = fontBox(bar, "FontSize_ComboBox", 64);
+    for (const char *size : {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
+        box->addItem(QLatin1String(size));
+    box->setCurrentIndex(-1);
+    box->setEditText(QString());
+    return withoutPickOnFocusLoss(bar, box);
+}
+
+// A sunken panel holding its widgets one under the other.
+QFrame *panelFrame(QWidget *parent, const char *name)
+{
+    auto *panel = named(new QFrame(parent), name);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    return panel;
+}
+
+QFrame *whitePanel(QFrame *panel)
+{
+    panel->setAutoFillBackground(true);
+    QPalette white = panel->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(white);
+    return panel;
+}
+
+QLabel *captionPanel(QWidget *parent, const char *name, const char *caption)
+{
+    auto *panel = named(new QLabel(u8(caption), parent), name);
     panel->setFixedHeight(20);
     panel->setAlignment(Qt::AlignCenter);
     panel->setFrameShape(QFrame::Panel);
@@ -95,30 +182,105 @@ QLabel *captionPanel(QWidget *parent, const QString &name, const QString &captio
     return panel;
 }
 
-QString u8(const char *text)
+QTreeWidget *treeView(QWidget *parent)
 {
-    return QString::fromUtf8(text);
+    auto *tree = named(new QTreeWidget(parent), "TreeView1");
+    tree->setHeaderHidden(true);
+    tree->setIndentation(19);
+    tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    return tree;
+}
+
+// The grid shows only while a table is open.
+DBGrid *hiddenGrid(QWidget *parent)
+{
+    auto *grid = named(new DBGrid(parent), "DBGrid1");
+    grid->setVisible(false);
+    return grid;
+}
+
+QStatusBar *newStatusBar(QWidget *parent)
+{
+    auto *bar = named(new QStatusBar(parent), "StatusBar1");
+    bar->setFont(QApplication::font());
+    bar->setSizeGripEnabled(true);
+    return bar;
 }
 
 } // namespace
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_font(designFont())
+TMainForm::TMainForm(QWidget *parent)
+    : QMainWindow(parent),
+      m_prepared(prepare()),
+      Table1(named(new Table(Session::instance(), this), "Table1")),
+      DataSource1(named(new DataSource(this), "DataSource1")),
+      ImageList1(new ImageList(this)),
+      FontDialog1(new FontDialog(this)),
+      ColorDialog1(new ColorDialog(this)),
+      MainMenu1(mainMenuBar(menuBar())),
+      m_menuStyle(new MenuStyle(this)),
+      // "(F)" is plain text: the File menu is the one without an access key.
+      File_Menu(addMenu("File_Menu", "ファイル(F)", "ファイル関連")),
+      Exit_FileMenu(addItem(File_Menu, "Exit_FileMenu", "終了(&X)", "アプリケーションを終了")),
+      Edit_Menu(addMenu("Edit_Menu", "編集(&E)", "編集関連")),
+      Cut_EditMenu(addClipboardItem("Cut_EditMenu", "切り取り(&T)", "選択されたセルをクリップボードに切り取り",
+                                    Qt::Key_X)),
+      Copy_EditMenu(addClipboardItem("Copy_EditMenu", "コピー(&C)", "選択されたセルをクリップボードにコピー",
+                                     Qt::Key_C)),
+      Paste_EditMenu(addClipboardItem("Paste_EditMenu", "貼り付け(&P)",
+                                      "選択されたセルにクリップボードの内容を貼り付け", Qt::Key_V)),
+      Show_Menu(addMenu("Show_Menu", "表示(&V)", "表示関連")),
+      Def_ToolBar_ShowMenu(addToolBarItem("Def_ToolBar_ShowMenu", "標準ツールバー", "標準ツールバーを表示するか否か")),
+      Font_ToolBar_ShowMenu(
+          addToolBarItem("Font_ToolBar_ShowMenu", "フォントツールバー", "フォントツールバーを表示するか否か")),
+      N3(named(Show_Menu->addSeparator(), "N3")),
+      Font_ShowMenu(addItem(Show_Menu, "Font_ShowMenu", "フォント(&F)...", "表示されている文字の設定を変更")),
+      Help_Menu(addMenu("Help_Menu", "ヘルプ(&H)", "ヘルプ関連")),
+      About_HelpMenu(
+          addItem(Help_Menu, "About_HelpMenu", "バージョン情報(&A)...", "アプリケーションのバージョン情報")),
+      CoolBar1(new CoolBar(this)),
+      ToolBar1(toolBar(this, "ToolBar1", "標準　ツールバー")),
+      ToolBar2(toolBar(this, "ToolBar2", "フォント　ツールバー")),
+      Cut_SpeedButton(speedButton(ToolBar1, "Cut_SpeedButton", "cut",
+                                  "切り取り|選択されたセルの値をクリップボードにコピー")),
+      Copy_SpeedButton(speedButton(ToolBar1, "Copy_SpeedButton", "copy",
+                                   "コピー|選択されたセルの値をクリップボードにコピー")),
+      Paset_SpeedButton(speedButton(ToolBar1, "Paset_SpeedButton", "paste",
+                                    "貼り付け|選択されたセルにクリップボードの内容を貼り付け")),
+      SpeedButton1(separatorButton(ToolBar1, "SpeedButton1")),
+      DBNavigator1(placed(ToolBar1, named(new DBNavigator(ToolBar1), "DBNavigator1"))),
+      SpeedButton3(separatorButton(ToolBar1, "SpeedButton3")),
+      Commit_SpeedButton(speedButton(ToolBar1, "Commit_SpeedButton", "commit", "コミット|トランザクションをコミット")),
+      RollBack_SpeedButton(speedButton(ToolBar1, "RollBack_SpeedButton", "rollback",
+                                       "ロールバック|トランザクションをロールバック")),
+      FontName_ComboBox(fontNameBox(ToolBar2)),
+      ToolButton2(gap(ToolBar2, "ToolButton2")),
+      FontSize_ComboBox(fontSizeBox(ToolBar2)),
+      ToolButton3(gap(ToolBar2, "ToolButton3")),
+      Bold_SpeedButton(speedButton(ToolBar2, "Bold_SpeedButton", "bold", "太字|文字を太字に変更")),
+      Italic_SpeedButton(speedButton(ToolBar2, "Italic_SpeedButton", "italic", "斜体|文字を斜体に変更")),
+      UnderLine_SpeedButton(speedButton(ToolBar2, "UnderLine_SpeedButton", "underline", "下線|文字に下線を引く")),
+      SpeedButton2(separatorButton(ToolBar2, "SpeedButton2")),
+      ChatColor_SpeedButton(speedButton(ToolBar2, "ChatColor_SpeedButton", "color", "色|文字の色を変更")),
+      Splitter1(named(new PanelSplitter(this), "Splitter1")),
+      Left_Panel(panelFrame(Splitter1, "Left_Panel")),
+      Alias_Panel(captionPanel(Left_Panel, "Alias_Panel", "すべてのデータベースエリアス")),
+      TreeView1(treeView(Left_Panel)),
+      Right_Panel(whitePanel(panelFrame(Splitter1, "Right_Panel"))),
+      Name_Panel(captionPanel(Right_Panel, "Name_Panel", "")),
+      DBGrid1(hiddenGrid(Right_Panel)),
+      StatusBar1(newStatusBar(this)),
+      m_font(designFont())
 {
-    initResources();
-    MainForm = this;
-    setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Quorvel"));
-    setWindowIcon(QIcon(QStringLiteral(":/images/program.svg")));
-    setFont(fixedControlFont()); // QWidget's font: what every control inherits unless it has its own
-    setDockNestingEnabled(true);
-
-    createDataComponents();
-    createMenus();
-    createToolBars();
-    createPanels();
+    DataSource1->setDataSet(Table1);
+    DBNavigator1->setDataSource(DataSource1);
+    DBGrid1->setDataSource(DataSource1);
+    arrangeToolBars();
+    arrangePanels();
+    m_built = true;
     wireEvents();
-    nameForScreenReaders(*this);
-    new ClipboardShortcuts(this);
+    nameForScreenReaders();
+    new ClipboardShortcuts(this, Cut_EditMenu, Copy_EditMenu, Paste_EditMenu);
 
     // Design place and outer size, 696 x 480 at 192, 107 (a client area of
     // 688 x 434 in the design's frame); kept where a stored value fails to read.
@@ -137,192 +299,74 @@ TMainForm::~TMainForm()
     }
 }
 
-void TMainForm::createDataComponents()
+bool TMainForm::prepare()
 {
-    Table1 = new Table(Session::instance(), this);
-    Table1->setObjectName(QStringLiteral("Table1"));
-    DataSource1 = new DataSource(this);
-    DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    DataSource1->setDataSet(Table1);
-    ImageList1 = new ImageList(this);
-    FontDialog1 = new FontDialog(this);
-    ColorDialog1 = new ColorDialog(this);
+    initResources();
+    MainForm = this;
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Quorvel"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/program.svg")));
+    setFont(fixedControlFont()); // QWidget's font: what every control inherits unless it has its own
+    setDockNestingEnabled(true);
+    return true;
 }
 
-void TMainForm::createMenus()
+QMenu *TMainForm::addMenu(const char *name, const char *caption, const char *hint)
 {
-    MainMenu1 = menuBar();
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    MainMenu1->setFont(QApplication::font());
-    Application &app = Application::instance();
-
-    auto item = [this](QMenu *menu, const char *name, const char *caption, const char *hint) {
-        auto *action = new QAction(u8(caption), this);
-        action->setObjectName(QLatin1String(name));
-        Application::setActionHint(action, u8(hint));
-        menu->addAction(action);
-        return action;
-    };
-    app.trackMenuBar(MainMenu1);
-    auto *menuStyle = new MenuStyle(this);
-    auto menu = [this, &app, menuStyle](const char *name, const char *caption) {
-        auto *m = MainMenu1->addMenu(u8(caption));
-        m->setObjectName(QLatin1String(name));
-        m->setStyle(menuStyle);
-        m->menuAction()->setObjectName(QLatin1String(name) + QStringLiteral("_Item"));
-        app.trackMenu(m);
-        return m;
-    };
-
-    // "(F)" is plain text: the File menu is the one without an access key.
-    File_Menu = menu("File_Menu", "ファイル(F)");
-    Application::setActionHint(File_Menu->menuAction(), u8("ファイル関連"));
-    Exit_FileMenu = item(File_Menu, "Exit_FileMenu", "終了(&X)", "アプリケーションを終了");
-
-    Edit_Menu = menu("Edit_Menu", "編集(&E)");
-    Application::setActionHint(Edit_Menu->menuAction(), u8("編集関連"));
-    Cut_EditMenu = item(Edit_Menu, "Cut_EditMenu", "切り取り(&T)", "選択されたセルをクリップボードに切り取り");
-    Copy_EditMenu = item(Edit_Menu, "Copy_EditMenu", "コピー(&C)", "選択されたセルをクリップボードにコピー");
-    Paste_EditMenu = item(Edit_Menu, "Paste_EditMenu", "貼り付け(&P)",
-                          "選択されたセルにクリップボードの内容を貼り付け");
-    Cut_EditMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-    Copy_EditMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    Paste_EditMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-    for (QAction *a : {Cut_EditMenu, Copy_EditMenu, Paste_EditMenu}) {
-        a->setShortcutContext(Qt::WindowShortcut);
-        a->setEnabled(false);
-    }
-
-    Show_Menu = menu("Show_Menu", "表示(&V)");
-    Application::setActionHint(Show_Menu->menuAction(), u8("表示関連"));
-    Def_ToolBar_ShowMenu = item(Show_Menu, "Def_ToolBar_ShowMenu", "標準ツールバー", "標準ツールバーを表示するか否か");
-    Font_ToolBar_ShowMenu =
-        item(Show_Menu, "Font_ToolBar_ShowMenu", "フォントツールバー", "フォントツールバーを表示するか否か");
-    for (QAction *a : {Def_ToolBar_ShowMenu, Font_ToolBar_ShowMenu}) {
-        a->setCheckable(true);
-        a->setChecked(true);
-    }
-    N3 = Show_Menu->addSeparator();
-    N3->setObjectName(QStringLiteral("N3"));
-    Font_ShowMenu = item(Show_Menu, "Font_ShowMenu", "フォント(&F)...", "表示されている文字の設定を変更");
-
-    Help_Menu = menu("Help_Menu", "ヘルプ(&H)");
-    Application::setActionHint(Help_Menu->menuAction(), u8("ヘルプ関連"));
-    About_HelpMenu = item(Help_Menu, "About_HelpMenu", "バージョン情報(&A)...", "アプリケーションのバージョン情報");
+    QMenu *menu = MainMenu1->addMenu(u8(caption));
+    menu->setObjectName(QLatin1String(name));
+    menu->setStyle(m_menuStyle);
+    menu->menuAction()->setObjectName(QLatin1String(name) + QStringLiteral("_Item"));
+    Application::instance().trackMenu(menu);
+    Application::setActionHint(menu->menuAction(), u8(hint));
+    return menu;
 }
 
-void TMainForm::createToolBars()
+QAction *TMainForm::addItem(QMenu *menu, const char *name, const char *caption, const char *hint)
 {
-    CoolBar1 = new CoolBar(this);
-    ToolBar1 = new ToolBar(QStringLiteral("ToolBar1"), u8("標準　ツールバー"), this);
-    ToolBar2 = new ToolBar(QStringLiteral("ToolBar2"), u8("フォント　ツールバー"), this);
-    for (ToolBar *bar : {ToolBar1, ToolBar2})
-        bar->setFont(fixedControlFont());
+    auto *action = new QAction(u8(caption), this);
+    action->setObjectName(QLatin1String(name));
+    Application::setActionHint(action, u8(hint));
+    menu->addAction(action);
+    return action;
+}
 
-    Cut_SpeedButton = speedButton(ToolBar1, QStringLiteral("Cut_SpeedButton"), QStringLiteral("cut"),
-                                  u8("切り取り|選択されたセルの値をクリップボードにコピー"));
-    Copy_SpeedButton = speedButton(ToolBar1, QStringLiteral("Copy_SpeedButton"), QStringLiteral("copy"),
-                                   u8("コピー|選択されたセルの値をクリップボードにコピー"));
-    Paset_SpeedButton = speedButton(ToolBar1, QStringLiteral("Paset_SpeedButton"), QStringLiteral("paste"),
-                                    u8("貼り付け|選択されたセルにクリップボードの内容を貼り付け"));
-    SpeedButton1 = separatorButton(ToolBar1, QStringLiteral("SpeedButton1"));
-    DBNavigator1 = new DBNavigator(ToolBar1);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    DBNavigator1->setDataSource(DataSource1);
-    SpeedButton3 = separatorButton(ToolBar1, QStringLiteral("SpeedButton3"));
-    Commit_SpeedButton = speedButton(ToolBar1, QStringLiteral("Commit_SpeedButton"), QStringLiteral("commit"),
-                                     u8("コミット|トランザクションをコミット"));
-    RollBack_SpeedButton = speedButton(ToolBar1, QStringLiteral("RollBack_SpeedButton"), QStringLiteral("rollback"),
-                                       u8("ロールバック|トランザクションをロールバック"));
-    for (QWidget *w : std::initializer_list<QWidget *>{Cut_SpeedButton, Copy_SpeedButton, Paset_SpeedButton,
-                                                       SpeedButton1, DBNavigator1, SpeedButton3,
-                                                       Commit_SpeedButton, RollBack_SpeedButton})
-        ToolBar1->addWidget(w);
+QAction *TMainForm::addClipboardItem(const char *name, const char *caption, const char *hint, Qt::Key key)
+{
+    QAction *action = addItem(Edit_Menu, name, caption, hint);
+    action->setShortcut(QKeySequence(Qt::CTRL | key));
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setEnabled(false);
+    return action;
+}
+
+QAction *TMainForm::addToolBarItem(const char *name, const char *caption, const char *hint)
+{
+    QAction *action = addItem(Show_Menu, name, caption, hint);
+    action->setCheckable(true);
+    action->setChecked(true);
+    return action;
+}
+
+void TMainForm::arrangeToolBars()
+{
+    // No table is open yet.
     for (QToolButton *b : {Cut_SpeedButton, Copy_SpeedButton, Paset_SpeedButton, Commit_SpeedButton,
                            RollBack_SpeedButton})
         b->setEnabled(false);
-
-    FontName_ComboBox = new QComboBox(ToolBar2);
-    FontName_ComboBox->setObjectName(QStringLiteral("FontName_ComboBox"));
-    FontName_ComboBox->setEditable(true);
-    FontName_ComboBox->setInsertPolicy(QComboBox::NoInsert);
-    FontName_ComboBox->setFixedWidth(145);
-    // The box shows what was typed, which is also what the window font gets:
-    // an inline completion would show a whole name while a partial one is set.
-    FontName_ComboBox->setCompleter(nullptr);
-    ToolButton2 = gap(ToolBar2, QStringLiteral("ToolButton2"));
-    FontSize_ComboBox = new QComboBox(ToolBar2);
-    FontSize_ComboBox->setObjectName(QStringLiteral("FontSize_ComboBox"));
-    FontSize_ComboBox->setEditable(true);
-    FontSize_ComboBox->setInsertPolicy(QComboBox::NoInsert);
-    FontSize_ComboBox->setFixedWidth(64);
-    for (const char *size : {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
-        FontSize_ComboBox->addItem(QLatin1String(size));
-    FontSize_ComboBox->setCurrentIndex(-1);
-    FontSize_ComboBox->setEditText(QString());
-    for (QComboBox *box : {FontName_ComboBox, FontSize_ComboBox}) {
-        box->setFont(fixedControlFont());
-        // An editable box "activates" the item matching its text when it loses
-        // the focus: text the program put there would then count as a pick.
-        QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
-    }
-    ToolButton3 = gap(ToolBar2, QStringLiteral("ToolButton3"));
-    Bold_SpeedButton = speedButton(ToolBar2, QStringLiteral("Bold_SpeedButton"), QStringLiteral("bold"),
-                                   u8("太字|文字を太字に変更"));
-    Italic_SpeedButton = speedButton(ToolBar2, QStringLiteral("Italic_SpeedButton"), QStringLiteral("italic"),
-                                     u8("斜体|文字を斜体に変更"));
-    UnderLine_SpeedButton = speedButton(ToolBar2, QStringLiteral("UnderLine_SpeedButton"),
-                                        QStringLiteral("underline"), u8("下線|文字に下線を引く"));
-    SpeedButton2 = separatorButton(ToolBar2, QStringLiteral("SpeedButton2"));
-    ChatColor_SpeedButton = speedButton(ToolBar2, QStringLiteral("ChatColor_SpeedButton"), QStringLiteral("color"),
-                                        u8("色|文字の色を変更"));
-    for (QWidget *w : std::initializer_list<QWidget *>{FontName_ComboBox, ToolButton2, FontSize_ComboBox, ToolButton3,
-                                                       Bold_SpeedButton, Italic_SpeedButton, UnderLine_SpeedButton,
-                                                       SpeedButton2, ChatColor_SpeedButton})
-        ToolBar2->addWidget(w);
 
     addDockWidget(Qt::TopDockWidgetArea, ToolBar1);
     addDockWidget(Qt::TopDockWidgetArea, ToolBar2);
     splitDockWidget(ToolBar1, ToolBar2, Qt::Vertical);
 }
 
-void TMainForm::createPanels()
+void TMainForm::arrangePanels()
 {
-    Splitter1 = new PanelSplitter(this);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-
-    Left_Panel = new QFrame(Splitter1);
-    Left_Panel->setObjectName(QStringLiteral("Left_Panel"));
-    Left_Panel->setFrameShape(QFrame::Panel);
-    Left_Panel->setFrameShadow(QFrame::Sunken);
-    auto *leftLayout = new QVBoxLayout(Left_Panel);
-    leftLayout->setContentsMargins(1, 1, 1, 1);
-    leftLayout->setSpacing(0);
-    Alias_Panel = captionPanel(Left_Panel, QStringLiteral("Alias_Panel"), u8("すべてのデータベースエリアス"));
-    TreeView1 = new QTreeWidget(Left_Panel);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setIndentation(19);
-    TreeView1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    auto *leftLayout = static_cast<QVBoxLayout *>(Left_Panel->layout());
     leftLayout->addWidget(Alias_Panel);
     leftLayout->addWidget(TreeView1);
 
-    Right_Panel = new QFrame(Splitter1);
-    Right_Panel->setObjectName(QStringLiteral("Right_Panel"));
-    Right_Panel->setFrameShape(QFrame::Panel);
-    Right_Panel->setFrameShadow(QFrame::Sunken);
-    Right_Panel->setAutoFillBackground(true);
-    QPalette white = Right_Panel->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    Right_Panel->setPalette(white);
-    auto *rightLayout = new QVBoxLayout(Right_Panel);
-    rightLayout->setContentsMargins(1, 1, 1, 1);
-    rightLayout->setSpacing(0);
-    Name_Panel = captionPanel(Right_Panel, QStringLiteral("Name_Panel"), QString());
-    DBGrid1 = new DBGrid(Right_Panel);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setDataSource(DataSource1);
-    DBGrid1->setVisible(false);
+    auto *rightLayout = static_cast<QVBoxLayout *>(Right_Panel->layout());
     rightLayout->addWidget(Name_Panel);
     rightLayout->addWidget(DBGrid1, 1);
     rightLayout->addStretch(0);
@@ -330,11 +374,6 @@ void TMainForm::createPanels()
     Splitter1->setPanels(Left_Panel, Right_Panel);
     Splitter1->setPanelWidth(233);
     setCentralWidget(Splitter1);
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFont(QApplication::font());
-    StatusBar1->setSizeGripEnabled(true);
     setStatusBar(StatusBar1);
 }
 
@@ -408,8 +447,8 @@ void TMainForm::setFont(const TFont &font)
 
 void TMainForm::applyWindowFont()
 {
-    if (!TreeView1 || !DBGrid1)
-        return; // still being built
+    if (!m_built)
+        return; // an event while the components are still being made
     const QFont font = m_font.toQFont();
     const QColor color = m_font.qColor();
     for (QWidget *w : std::initializer_list<QWidget *>{TreeView1, DBGrid1}) {

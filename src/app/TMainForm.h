@@ -18,11 +18,13 @@ class QWidget;
 
 class ColorDialog;
 class CoolBar;
+class Database;
 class DataSource;
 class DBGrid;
 class DBNavigator;
 class FontDialog;
 class ImageList;
+class MenuStyle;
 class PanelSplitter;
 class Table;
 class ToolBar;
@@ -33,60 +35,79 @@ class ToolBar;
 // and toolbar commands), about/.
 class TMainForm : public QMainWindow {
     Q_OBJECT
+
+    // Declared before the components, so they are set first: whether every
+    // component exists yet, and the window-wide steps the components rely on
+    // as they are made (the program's pictures, the window's name and font).
+    bool m_built = false;
+    const bool m_prepared;
+
 public:
     // Creates the components with their design values, then runs FormCreate
     // (its errors are shown by the default error box; construction goes on).
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    // --- Components, in declared order ---------------------------------------
-    QMenuBar *MainMenu1 = nullptr;
-    QMenu *File_Menu = nullptr;
-    QAction *Exit_FileMenu = nullptr;
-    QMenu *Edit_Menu = nullptr;
-    QAction *Cut_EditMenu = nullptr;
-    QAction *Copy_EditMenu = nullptr;
-    QAction *Paste_EditMenu = nullptr;
-    QMenu *Show_Menu = nullptr;
-    QAction *Def_ToolBar_ShowMenu = nullptr;
-    QAction *Font_ToolBar_ShowMenu = nullptr;
-    QAction *N3 = nullptr;
-    QAction *Font_ShowMenu = nullptr;
-    QMenu *Help_Menu = nullptr;
-    QAction *About_HelpMenu = nullptr;
-    CoolBar *CoolBar1 = nullptr;
-    ToolBar *ToolBar1 = nullptr;
-    QToolButton *Cut_SpeedButton = nullptr;
-    QToolButton *Copy_SpeedButton = nullptr;
-    QToolButton *Paset_SpeedButton = nullptr;
-    QToolButton *SpeedButton1 = nullptr;
-    DBNavigator *DBNavigator1 = nullptr;
-    QToolButton *SpeedButton3 = nullptr;
-    QToolButton *Commit_SpeedButton = nullptr;
-    QToolButton *RollBack_SpeedButton = nullptr;
-    ToolBar *ToolBar2 = nullptr;
-    QComboBox *FontName_ComboBox = nullptr;
-    QWidget *ToolButton2 = nullptr;
-    QComboBox *FontSize_ComboBox = nullptr;
-    QWidget *ToolButton3 = nullptr;
-    QToolButton *Bold_SpeedButton = nullptr;
-    QToolButton *Italic_SpeedButton = nullptr;
-    QToolButton *UnderLine_SpeedButton = nullptr;
-    QToolButton *SpeedButton2 = nullptr;
-    QToolButton *ChatColor_SpeedButton = nullptr;
-    QFrame *Left_Panel = nullptr;
-    QLabel *Alias_Panel = nullptr;
-    QTreeWidget *TreeView1 = nullptr;
-    PanelSplitter *Splitter1 = nullptr;
-    QFrame *Right_Panel = nullptr;
-    QLabel *Name_Panel = nullptr;
-    DBGrid *DBGrid1 = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
-    Table *Table1 = nullptr;
-    DataSource *DataSource1 = nullptr;
-    ImageList *ImageList1 = nullptr;
-    FontDialog *FontDialog1 = nullptr;
-    ColorDialog *ColorDialog1 = nullptr;
+    // --- Components --------------------------------------------------------
+    // Made once by the constructor, in this order (parents before children;
+    // the widgets' order is also the focus chain's), and owned by their Qt
+    // parents for the window's lifetime. The names are
+    // the window's fixed component names: `Paset_SpeedButton` and
+    // `ChatColor_SpeedButton` are spelt so on purpose, and the font toolbar's
+    // gaps start at `ToolButton2` (there is no ToolButton1); do not rename them.
+    Table *const Table1;
+    DataSource *const DataSource1;
+    ImageList *const ImageList1;
+    FontDialog *const FontDialog1;
+    ColorDialog *const ColorDialog1;
+
+    QMenuBar *const MainMenu1;
+private:
+    MenuStyle *const m_menuStyle; // shared by the four menus
+public:
+    QMenu *const File_Menu;
+    QAction *const Exit_FileMenu;
+    QMenu *const Edit_Menu;
+    QAction *const Cut_EditMenu;
+    QAction *const Copy_EditMenu;
+    QAction *const Paste_EditMenu;
+    QMenu *const Show_Menu;
+    QAction *const Def_ToolBar_ShowMenu;
+    QAction *const Font_ToolBar_ShowMenu;
+    QAction *const N3;
+    QAction *const Font_ShowMenu;
+    QMenu *const Help_Menu;
+    QAction *const About_HelpMenu;
+
+    CoolBar *const CoolBar1;
+    ToolBar *const ToolBar1;
+    ToolBar *const ToolBar2;
+    QToolButton *const Cut_SpeedButton;
+    QToolButton *const Copy_SpeedButton;
+    QToolButton *const Paset_SpeedButton;
+    QToolButton *const SpeedButton1;
+    DBNavigator *const DBNavigator1;
+    QToolButton *const SpeedButton3;
+    QToolButton *const Commit_SpeedButton;
+    QToolButton *const RollBack_SpeedButton;
+    QComboBox *const FontName_ComboBox;
+    QWidget *const ToolButton2;
+    QComboBox *const FontSize_ComboBox;
+    QWidget *const ToolButton3;
+    QToolButton *const Bold_SpeedButton;
+    QToolButton *const Italic_SpeedButton;
+    QToolButton *const UnderLine_SpeedButton;
+    QToolButton *const SpeedButton2;
+    QToolButton *const ChatColor_SpeedButton;
+
+    PanelSplitter *const Splitter1;
+    QFrame *const Left_Panel;
+    QLabel *const Alias_Panel;
+    QTreeWidget *const TreeView1;
+    QFrame *const Right_Panel;
+    QLabel *const Name_Panel;
+    DBGrid *const DBGrid1;
+    QStatusBar *const StatusBar1;
 
     // --- Event handlers, in declared order -----------------------------------
     void TreeView1Click();                   // browser/
@@ -117,15 +138,6 @@ public:
     void Commit_SpeedButtonClick();          // editing/
     void RollBack_SpeedButtonClick();        // editing/
 
-    // --- Operations no event calls directly ----------------------------------
-    void DisplayHint();                      // app/
-    void BuildAliasTree();                   // browser/
-    void ListAliasTables();                  // browser/
-    void OpenTableNode();                    // editing/
-    void LoadColumnTitles();                 // editing/
-    // The node activation of TreeView1Click; false when it ended in an error box.
-    bool activateSelectedNode();             // browser/
-
     // --- The window font: reaches the tree and the grid only -----------------
     const TFont &Font() const { return m_font; }
     void setFont(const TFont &font);
@@ -141,11 +153,31 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void createMenus();
-    void createToolBars();
-    void createPanels();
-    void createDataComponents();
+    // --- Operations no event calls directly ----------------------------------
+    void DisplayHint();                      // app/
+    void BuildAliasTree();                   // browser/
+    void ListAliasTables();                  // browser/
+    void OpenTableNode();                    // editing/
+    void LoadColumnTitles();                 // editing/
+    // The node activation of TreeView1Click; false when it ended in an error box.
+    bool activateSelectedNode();             // browser/
+    // What Commit and RollBack share once the transaction has ended.
+    void restartTransaction(Database &database);  // editing/
+    // What the bold, italic and underline buttons share.
+    void flipStyleFlag(QString (*read)(const QString &),
+                       void (*write)(const QString &, const QString &)); // appearance/
+
+    // --- Making the window -----------------------------------------------------
+    bool prepare();
+    QMenu *addMenu(const char *name, const char *caption, const char *hint);
+    QAction *addItem(QMenu *menu, const char *name, const char *caption, const char *hint);
+    QAction *addClipboardItem(const char *name, const char *caption, const char *hint, Qt::Key key);
+    QAction *addToolBarItem(const char *name, const char *caption, const char *hint);
+    void arrangeToolBars();
+    void arrangePanels();
     void wireEvents();
+    // Names for the controls that show no text of their own, for screen readers.
+    void nameForScreenReaders();             // app/
     void applyWindowFont();
 
     TFont m_font;

@@ -3,13 +3,11 @@
 // style buttons go through the settings file and apply it whole again.
 #include "app/Components.h"
 #include "app/TMainForm.h"
-#include "app/ToolBar.h"
 #include "controls/DBGrid.h"
 #include "platform/Conversions.h"
 #include "settings/IniFile.h"
 
 #include <QComboBox>
-#include <QFrame>
 
 namespace {
 
@@ -69,33 +67,27 @@ void TMainForm::Font_ShowMenuClick()
     }
 }
 
-namespace {
-
 // A style button flips its stored flag, then the whole settings file is applied again.
-void flipStyleFlag(TMainForm &form, QString (*read)(const QString &),
-                   void (*write)(const QString &, const QString &))
+void TMainForm::flipStyleFlag(QString (*read)(const QString &), void (*write)(const QString &, const QString &))
 {
     const bool set = read(kSection) == QLatin1String("True");
     write(kSection, set ? QStringLiteral("False") : QStringLiteral("True"));
-    LoadWindowSettings(kSection, &form, form.Left_Panel, form.FontName_ComboBox, form.FontSize_ComboBox,
-                       form.ToolBar1, form.ToolBar2);
+    LoadWindowSettings(kSection, *this);
 }
-
-} // namespace
 
 void TMainForm::Bold_SpeedButtonClick()
 {
-    flipStyleFlag(*this, ReadFontBold, WriteFontBold);
+    flipStyleFlag(ReadFontBold, WriteFontBold);
 }
 
 void TMainForm::Italic_SpeedButtonClick()
 {
-    flipStyleFlag(*this, ReadFontItalic, WriteFontItalic);
+    flipStyleFlag(ReadFontItalic, WriteFontItalic);
 }
 
 void TMainForm::Underline_SpeedButtonClick()
 {
-    flipStyleFlag(*this, ReadFontUnderline, WriteFontUnderline);
+    flipStyleFlag(ReadFontUnderline, WriteFontUnderline);
 }
 
 void TMainForm::CharColor_SpeedButtonClick()

@@ -1,13 +1,13 @@
 #include "editing/ClipboardShortcuts.h"
 
-#include "app/TMainForm.h"
 #include "app/ToolBar.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 
-ClipboardShortcuts::ClipboardShortcuts(TMainForm *form) : QObject(form), m_form(form)
+ClipboardShortcuts::ClipboardShortcuts(QWidget *window, QAction *cut, QAction *copy, QAction *paste)
+    : QObject(window), m_window(window), m_cut(cut), m_copy(copy), m_paste(paste)
 {
     qApp->installEventFilter(this);
 }
@@ -21,7 +21,7 @@ bool ClipboardShortcuts::eventFilter(QObject *watched, QEvent *event)
     if (!widget)
         return false;
     QWidget *window = widget->window();
-    const bool ours = window == m_form || (qobject_cast<ToolBar *>(window) && window->parentWidget() == m_form);
+    const bool ours = window == m_window || (qobject_cast<ToolBar *>(window) && window->parentWidget() == m_window);
     if (!ours)
         return false;
 
@@ -30,9 +30,9 @@ bool ClipboardShortcuts::eventFilter(QObject *watched, QEvent *event)
         return false;
     QAction *item = nullptr;
     switch (key->key()) {
-    case Qt::Key_X: item = m_form->Cut_EditMenu; break;
-    case Qt::Key_C: item = m_form->Copy_EditMenu; break;
-    case Qt::Key_V: item = m_form->Paste_EditMenu; break;
+    case Qt::Key_X: item = m_cut; break;
+    case Qt::Key_C: item = m_copy; break;
+    case Qt::Key_V: item = m_paste; break;
     default: return false;
     }
 

@@ -19,14 +19,17 @@
 
 namespace {
 
-// The open database at `index` of the session's list. An index outside the list
-// is an error of the program's state, reported rather than read past the end.
-Database &sessionDatabase(int index)
+// The open database whose transaction belongs to the open table: the one at
+// CurrentDatabaseIndex of the session's list. An index outside the list (also
+// -1, no such database) is an error of the program's state, reported rather
+// than read past the end.
+Database &sessionDatabase()
 {
     const auto &databases = Session::instance().Databases();
-    if (index < 0 || index >= int(databases.size()))
-        throw Exception(QString::fromUtf8("リストのインデックスが範囲を超えています (%1)").arg(index));
-    return *databases[std::size_t(index)];
+    if (CurrentDatabaseIndex < 0 || CurrentDatabaseIndex >= int(databases.size()))
+        throw Exception(
+            QString::fromUtf8("リストのインデックスが範囲を超えています (%1)").arg(CurrentDatabaseIndex));
+    return *databases[std::size_t(CurrentDatabaseIndex)];
 }
 
 } // namespace
@@ -58,8 +61,8 @@ void TMainForm::OpenTableNode()
 void TMainForm::Table1BeforeClose()
 {
     if (CurrentDatabaseIndex == -1)
-        return;
-    Database &database = sessionDatabase(CurrentDatabaseIndex);
+        return; // no table's transaction to end
+    Database &database = sessionDatabase();
     // A lost connection took its transaction along: nothing to ask or end, and
     // the table must still close.
     if (database.ConnectionLost()) {
@@ -132,36 +135,32 @@ void TMainForm::Table1AfterDelete()
     Table1AfterPost();
 }
 
-namespace {
-
-// What Commit and RollBack share once the transaction has ended: the same
-// table again from its first row, under its field names, in a new transaction.
-void restartTransaction(TMainForm &form, Database &database)
+// Once the transaction has ended: the same table again from its first row,
+// under its field names, in a new transaction.
+void TMainForm::restartTransaction(Database &database)
 {
-    form.Table1->Close(); // BeforeClose finds no transaction and keeps the state
-    form.DBGrid1->setVisible(false);
-    form.Table1->Open();
+    Table1->Close(); // BeforeClose finds no transaction and keeps the state
+    DBGrid1->setVisible(false);
+    Table1->Open();
     database.StartTransaction();
     TableModified = false;
-    form.Commit_SpeedButton->setEnabled(false);
-    form.RollBack_SpeedButton->setEnabled(false);
-    form.DBGrid1->setVisible(true);
+    Commit_SpeedButton->setEnabled(false);
+    RollBack_SpeedButton->setEnabled(false);
+    DBGrid1->setVisible(true);
 }
-
-} // namespace
 
 void TMainForm::Commit_SpeedButtonClick()
 {
     const WaitCursor wait;
-    Database &database = sessionDatabase(CurrentDatabaseIndex);
+    Database &database = sessionDatabase();
     database.Commit();
-    restartTransaction(*this, database);
+    restartTransaction(database);
 }
 
 void TMainForm::RollBack_SpeedButtonClick()
 {
     const WaitCursor wait;
-    Database &database = sessionDatabase(CurrentDatabaseIndex);
+    Database &database = sessionDatabase();
     database.Rollback();
-    restartTransaction(*this, database);
+    restartTransaction(database);
 }

@@ -7,11 +7,8 @@
 
 #include "platform/Graphics.h"
 
-class QComboBox;
-class QFrame;
 class TIniFile;
 class TMainForm;
-class ToolBar;
 
 // The settings file "Quorvel.ini", the display names "Name.txt" and the name
 // map "Temp_Table.dat", all in the executable's folder. Every accessor opens
@@ -48,10 +45,10 @@ void WriteFontStrikeOut(const QString &section, const QString &value);
 void WriteDefToolBar(const QString &section, const QString &value);
 void WriteFontToolBar(const QString &section, const QString &value);
 
-void LoadWindowSettings(const QString &section, TMainForm *form, QFrame *panel, QComboBox *fontNameBox,
-                        QComboBox *fontSizeBox, ToolBar *standardBar, ToolBar *fontBar);
-void SaveWindowSettings(const QString &section, TMainForm *form, QFrame *panel, ToolBar *standardBar,
-                        ToolBar *fontBar);
+// The window's place and size, its tree panel's width, the window font (also
+// shown in the font boxes) and which toolbars show.
+void LoadWindowSettings(const QString &section, TMainForm &form);
+void SaveWindowSettings(const QString &section, const TMainForm &form);
 
 QString ReadDisplayName(const QString &section, const QString &engineName);
 QString ReadMappedName(const QString &shownName);

@@ -10,7 +10,6 @@
 #include "settings/OuterFrame.h"
 
 #include <QComboBox>
-#include <QFrame>
 #include <QSignalBlocker>
 
 namespace {
@@ -44,58 +43,42 @@ QString cutToBytes(const QString &name, qsizetype limit)
     return name.left(i);
 }
 
-// Applied as read: the panel may leave its neighbour no room at all.
-void setPanelWidth(QFrame *panel, int width)
-{
-    if (auto *splitter = qobject_cast<PanelSplitter *>(panel->parentWidget()))
-        splitter->setPanelWidth(width);
-    else
-        panel->resize(width, panel->height());
-}
-
-int panelWidth(const QFrame *panel)
-{
-    if (auto *splitter = qobject_cast<const PanelSplitter *>(panel->parentWidget()))
-        return splitter->panelWidth();
-    return panel->width();
-}
-
 } // namespace
 
-void LoadWindowSettings(const QString &section, TMainForm *form, QFrame *panel, QComboBox *fontNameBox,
-                        QComboBox *fontSizeBox, ToolBar *standardBar, ToolBar *fontBar)
+void LoadWindowSettings(const QString &section, TMainForm &form)
 {
     // Each step reads its key when it runs: a key that fails stops the load
     // with the earlier steps applied.
-    OuterFrame &frame = OuterFrame::of(form);
+    OuterFrame &frame = OuterFrame::of(&form);
     frame.setTop(ReadTop(section));
     frame.setLeft(ReadLeft(section));
     frame.setHeight(ReadHeight(section));
     frame.setWidth(ReadWidth(section));
-    setPanelWidth(panel, ReadPanelWidth(section));
+    // Applied as read: the panel may leave its neighbour no room at all.
+    form.Splitter1->setPanelWidth(ReadPanelWidth(section));
 
     {
         // Text the program sets is no change by the user.
-        const QSignalBlocker nameBlocker(fontNameBox);
-        fontNameBox->clear();
-        fontNameBox->addItems(ScreenFonts());
-        fontNameBox->setEditText(ReadFontName(section));
+        const QSignalBlocker nameBlocker(form.FontName_ComboBox);
+        form.FontName_ComboBox->clear();
+        form.FontName_ComboBox->addItems(ScreenFonts());
+        form.FontName_ComboBox->setEditText(ReadFontName(section));
     }
     {
-        const QSignalBlocker sizeBlocker(fontSizeBox);
-        fontSizeBox->setEditText(IntToStr(ReadFontSize(section)));
+        const QSignalBlocker sizeBlocker(form.FontSize_ComboBox);
+        form.FontSize_ComboBox->setEditText(IntToStr(ReadFontSize(section)));
     }
 
-    TFont font = form->Font();
+    TFont font = form.Font();
     const QString name = ReadFontName(section);
     if (!name.isEmpty()) {
         font.Name = cutToBytes(name, kMaxFontNameBytes);
-        form->setFont(font);
+        form.setFont(font);
     }
     font.Size = ReadFontSize(section);
-    form->setFont(font);
+    form.setFont(font);
     font.Color = ReadFontColor(section);
-    form->setFont(font);
+    form.setFont(font);
     // Each style key replaces the whole style: the last one that is "True" wins.
     font.Style = 0;
     if (isTrue(ReadFontBold(section)))
@@ -106,16 +89,15 @@ void LoadWindowSettings(const QString &section, TMainForm *form, QFrame *panel, 
         font.Style = fsUnderline;
     if (isTrue(ReadFontStrikeOut(section)))
         font.Style = fsStrikeOut;
-    form->setFont(font);
+    form.setFont(font);
 
-    standardBar->setVisible(isTrue(ReadDefToolBar(section)));
-    fontBar->setVisible(isTrue(ReadFontToolBar(section)));
+    form.ToolBar1->setVisible(isTrue(ReadDefToolBar(section)));
+    form.ToolBar2->setVisible(isTrue(ReadFontToolBar(section)));
 }
 
-void SaveWindowSettings(const QString &section, TMainForm *form, QFrame *panel, ToolBar *standardBar,
-                        ToolBar *fontBar)
+void SaveWindowSettings(const QString &section, const TMainForm &form)
 {
-    const QRect outer = OuterFrame::geometry(form);
+    const QRect outer = OuterFrame::geometry(&form);
     WriteTop(section, qMax(0, outer.top()));
     WriteLeft(section, qMax(0, outer.left()));
     // A window as large as the screen is stored a little smaller, so that it
@@ -123,9 +105,9 @@ void SaveWindowSettings(const QString &section, TMainForm *form, QFrame *panel, 
     const QSize screen = ScreenSize();
     WriteHeight(section, outer.height() < screen.height() ? outer.height() : outer.height() - 10);
     WriteWidth(section, outer.width() < screen.width() ? outer.width() : outer.width() - 10);
-    WritePanelWidth(section, panelWidth(panel));
+    WritePanelWidth(section, form.Splitter1->panelWidth());
 
-    const TFont &font = form->Font();
+    const TFont &font = form.Font();
     WriteFontName(section, font.Name);
     WriteFontSize(section, IntToStr(font.Size));
     WriteFontColor(section, ColorToString(font.Color));
@@ -133,6 +115,6 @@ void SaveWindowSettings(const QString &section, TMainForm *form, QFrame *panel, 
     WriteFontItalic(section, trueFalse(font.Style == fsItalic));
     WriteFontUnderline(section, trueFalse(font.Style == fsUnderline));
     WriteFontStrikeOut(section, trueFalse(font.Style == fsStrikeOut));
-    WriteDefToolBar(section, trueFalse(!standardBar->isHidden()));
-    WriteFontToolBar(section, trueFalse(!fontBar->isHidden()));
+    WriteDefToolBar(section, trueFalse(!form.ToolBar1->isHidden()));
+    WriteFontToolBar(section, trueFalse(!form.ToolBar2->isHidden()));
 }

@@ -254,6 +254,31 @@ private Q_SLOTS:
         QTRY_COMPARE(form->StatusBar1->currentMessage(), QString());
     }
 
+    // A keyboard user starts in the font name box and Tab walks the font
+    // boxes, then the tree (the grid is hidden with no table open), and back.
+    void focusStartsInTheFontNameBoxAndTabGoesOnToTheTree()
+    {
+        auto form = newForm();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        // The component that holds the focus, also when one of its parts has it.
+        auto focused = [&form]() -> QWidget * {
+            for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+                for (QWidget *component : std::initializer_list<QWidget *>{
+                         form->FontName_ComboBox, form->FontSize_ComboBox, form->TreeView1, form->DBGrid1})
+                    if (w == component)
+                        return w;
+            }
+            return nullptr;
+        };
+        QTRY_COMPARE(focused(), form->FontName_ComboBox);
+        for (QWidget *next : std::initializer_list<QWidget *>{form->FontSize_ComboBox, form->TreeView1,
+                                                              form->FontName_ComboBox}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_COMPARE(focused(), next);
+        }
+    }
+
     void closingDeletesTheNameMapAndEnds()
     {
         auto form = newForm();

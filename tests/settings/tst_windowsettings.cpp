@@ -62,12 +62,11 @@ class WindowSettingsTest : public QObject {
     }
     void load(TMainForm *form) const
     {
-        LoadWindowSettings(kSection, form, form->Left_Panel, form->FontName_ComboBox, form->FontSize_ComboBox,
-                           form->ToolBar1, form->ToolBar2);
+        LoadWindowSettings(kSection, *form);
     }
     void save(TMainForm *form) const
     {
-        SaveWindowSettings(kSection, form, form->Left_Panel, form->ToolBar1, form->ToolBar2);
+        SaveWindowSettings(kSection, *form);
     }
     static TFont font(const QString &name, int size, TColor color, TFontStyles style)
     {
