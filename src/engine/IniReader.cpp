@@ -19,5 +19,9 @@ constexpr IniRules kAliasFileRules{
 
 QList<IniSection> parseIni(const QByteArray &utf8)
 {
-    return readIniSections(utf8, kAliasFileRules);
+    // A byte-order mark written in front of another one, as an editor that
+    // adds one without looking does, is no character of the first line either.
+    const QByteArrayView doubleMark("\xEF\xBB\xBF\xEF\xBB\xBF");
+    const QByteArrayView bytes(utf8);
+    return readIniSections(bytes.startsWith(doubleMark) ? bytes.sliced(3) : bytes, kAliasFileRules);
 }

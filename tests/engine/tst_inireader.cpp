@@ -61,6 +61,10 @@ private Q_SLOTS:
         QTest::addRow("byte-order mark only at the start")
             << QByteArray("\xEF\xBB\xBF[A]\n\xEF\xBB\xBFk=v\n")
             << QStringList{"[A]", QStringLiteral("\uFEFFk=v")};
+        QTest::addRow("byte-order mark written over another")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[A]\nk=v\n") << QStringList{"[A]", "k=v"};
+        QTest::addRow("a third byte-order mark is a character")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[A]\n[B]\n") << QStringList{"[B]"};
         QTest::addRow("NUL is a character like another")
             << QByteArray("[A\0B]\nk=v\0w\n", 13)
             << QStringList{QString::fromUtf16(u"[A\0B]", 5), QString::fromUtf16(u"k=v\0w", 5)};
