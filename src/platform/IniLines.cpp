@@ -82,15 +82,17 @@ QByteArrayView trimmedUtf8(QByteArrayView bytes)
     return bytes.sliced(begin, end - begin);
 }
 
-QByteArrayView trimmedPrivateProfile(QByteArrayView bytes)
+// `text` without the blanks at either end, for bytes and for decoded text alike.
+template <typename View, typename IsBlank>
+View trimmedBy(View text, IsBlank isBlank)
 {
     qsizetype begin = 0;
-    qsizetype end = bytes.size();
-    while (begin < end && isPrivateProfileBlank(bytes[begin]))
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
         ++begin;
-    while (end > begin && isPrivateProfileBlank(bytes[end - 1]))
+    while (end > begin && isBlank(text[end - 1]))
         --end;
-    return bytes.sliced(begin, end - begin);
+    return text.sliced(begin, end - begin);
 }
 
 QByteArrayView upToNul(QByteArrayView bytes)
@@ -149,7 +151,7 @@ QString IniRules::decode(QByteArrayView bytes) const
 
 QByteArrayView IniRules::trimmed(QByteArrayView bytes) const
 {
-    return blanks == Blanks::PrivateProfile ? trimmedPrivateProfile(bytes) : trimmedUtf8(bytes);
+    return blanks == Blanks::PrivateProfile ? trimmedBy(bytes, isPrivateProfileBlank) : trimmedUtf8(bytes);
 }
 
 QString IniRules::trimmed(const QString &text) const
@@ -157,23 +159,11 @@ QString IniRules::trimmed(const QString &text) const
     if (blanks == Blanks::Unicode)
         return text.trimmed();
     const auto blank = [](QChar c) { return c.unicode() < 0x80 && isPrivateProfileBlank(char(c.unicode())); };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
+    return trimmedBy(QStringView(text), blank).toString();
 }
 
 bool IniRules::mayBeHeader(QByteArrayView text) const
 {
-    if (blanks == Blanks::PrivateProfile) {
-        qsizetype i = 0;
-        while (i < text.size() && isPrivateProfileBlank(text[i]))
-            ++i;
-        return i < text.size() && text[i] == '[';
-    }
     return trimmed(text).startsWith('[');
 }
 
