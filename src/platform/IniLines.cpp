@@ -63,15 +63,28 @@ qsizetype utf8Length(char lead)
 // stands before it.
 QByteArrayView trimmedUtf8(QByteArrayView bytes)
 {
+    const auto isAsciiSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     qsizetype begin = 0;
     qsizetype end = bytes.size();
     while (begin < end) {
+        if (static_cast<unsigned char>(bytes[begin]) < 0x80) {
+            if (!isAsciiSpace(bytes[begin]))
+                break;
+            ++begin;
+            continue;
+        }
         const qsizetype length = utf8Length(bytes[begin]);
         if (length == 0 || begin + length > end || !isUtf8Space(bytes.sliced(begin, length)))
             break;
         begin += length;
     }
     while (end > begin) {
+        if (static_cast<unsigned char>(bytes[end - 1]) < 0x80) {
+            if (!isAsciiSpace(bytes[end - 1]))
+                break;
+            --end;
+            continue;
+        }
         qsizetype start = end - 1;
         while (start > begin && end - start < 3 && isContinuationByte(bytes[start]))
             --start;
@@ -143,6 +156,8 @@ QString IniRules::decode(QByteArrayView bytes) const
 {
     if (codec == Codec::Cp932)
         return Cp932::decode(bytes);
+    if (!bytes.startsWith(kByteOrderMark))
+        return QString::fromUtf8(bytes);
     // Past the file's start a byte-order mark is a character like another
     // (QString::fromUtf8 would drop one that starts a name or a value).
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
