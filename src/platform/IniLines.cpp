@@ -129,17 +129,11 @@ qsizetype lastClosingBracket(QByteArrayView text, IniRules::Codec codec)
     return close;
 }
 
-// At most `limit` bytes, cut before a character that would not fit whole.
-QByteArrayView cutAtCharacter(QByteArrayView bytes, qsizetype limit, IniRules::Codec codec)
+// At most `limit` bytes, cut before a CP932 character that would not fit whole.
+QByteArrayView cutAtCharacter(QByteArrayView bytes, qsizetype limit)
 {
     if (bytes.size() <= limit)
         return bytes;
-    if (codec == IniRules::Codec::Utf8) {
-        qsizetype end = limit;
-        while (end > 0 && isContinuationByte(bytes[end]))
-            --end;
-        return bytes.first(end);
-    }
     qsizetype i = 0;
     while (i < bytes.size()) {
         const qsizetype length = (Cp932::isLeadByte(bytes[i]) && i + 1 < bytes.size()) ? 2 : 1;
@@ -218,7 +212,7 @@ QByteArrayView IniRules::value(QByteArrayView text, qsizetype eq) const
     QByteArrayView bytes = trimmed(text.sliced(eq + 1));
     if (nulEndsText)
         bytes = upToNul(bytes);
-    return maxValueBytes < 0 ? bytes : cutAtCharacter(bytes, maxValueBytes, codec);
+    return maxValueBytes < 0 ? bytes : cutAtCharacter(bytes, maxValueBytes);
 }
 
 IniLineReader::IniLineReader(QByteArrayView bytes, IniRules::LineEnds lineEnds)

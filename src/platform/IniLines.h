@@ -36,7 +36,7 @@ struct IniRules {
     bool openHeaders;        // "[name" without a "]" is a header whose name runs to the line's end
     bool emptyKeys;          // "=value" is an entry of the empty key (else the line says nothing)
     bool nulEndsText;        // a NUL ends a section name, key or value, as in a C string
-    qsizetype maxValueBytes; // a value is cut to this many bytes, never inside a character; -1: no limit
+    qsizetype maxValueBytes; // a value is cut to this many bytes, never inside a character; CP932 only; -1: no limit
 
     QString decode(QByteArrayView bytes) const;
     QByteArrayView trimmed(QByteArrayView bytes) const;
