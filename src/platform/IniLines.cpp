@@ -4,8 +4,6 @@
 
 #include <QStringDecoder>
 
-#include <cstring>
-
 namespace {
 
 const QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
@@ -160,7 +158,9 @@ QString IniRules::decode(QByteArrayView bytes) const
 
 QByteArrayView IniRules::trimmed(QByteArrayView bytes) const
 {
-    return blanks == Blanks::PrivateProfile ? trimmedBy(bytes, isPrivateProfileBlank) : trimmedUtf8(bytes);
+    if (blanks == Blanks::Unicode)
+        return trimmedUtf8(bytes);
+    return trimmedBy(bytes, [](char c) { return isPrivateProfileBlank(c); });
 }
 
 QString IniRules::trimmed(const QString &text) const
@@ -173,7 +173,13 @@ QString IniRules::trimmed(const QString &text) const
 
 bool IniRules::mayBeHeader(QByteArrayView text) const
 {
-    return trimmed(text).startsWith('[');
+    if (blanks == Blanks::Unicode)
+        return trimmedUtf8(text).startsWith('[');
+    // Most lines of a long file are looked at only here: their ends are never trimmed.
+    qsizetype i = 0;
+    while (i < text.size() && isPrivateProfileBlank(text[i]))
+        ++i;
+    return i < text.size() && text[i] == '[';
 }
 
 IniLine IniRules::parse(QByteArrayView text) const
@@ -223,32 +229,6 @@ IniLineReader::IniLineReader(QByteArrayView bytes, IniRules::LineEnds lineEnds)
 qsizetype IniLineReader::byteOrderMarkSize(QByteArrayView bytes)
 {
     return bytes.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
-}
-
-bool IniLineReader::next(Span &line)
-{
-    const char *data = m_bytes.data();
-    const qsizetype size = m_bytes.size();
-    if (m_pos >= size)
-        return false;
-    line.begin = m_pos;
-    qsizetype i = m_pos;
-    if (m_lineEnds == IniRules::LineEnds::CrLfCrOrLf) {
-        // CR and LF lie below every trail byte of CP932.
-        while (i < size && data[i] != '\r' && data[i] != '\n')
-            ++i;
-        line.textEnd = i;
-        if (i < size)
-            i += (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') ? 2 : 1;
-    } else {
-        const void *lf = std::memchr(data + i, '\n', size_t(size - i));
-        i = lf ? static_cast<const char *>(lf) - data : size;
-        line.textEnd = (i < size && i > line.begin && data[i - 1] == '\r') ? i - 1 : i;
-        if (i < size)
-            ++i;
-    }
-    line.next = m_pos = i;
-    return true;
 }
 
 QString IniSection::value(const QString &key) const

@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QString>
 
+#include <cstring>
+
 // What one line of INI text says. Names and values stay undecoded views into
 // the line until a caller needs them as text.
 struct IniLine {
@@ -73,6 +75,33 @@ private:
     IniRules::LineEnds m_lineEnds;
     qsizetype m_pos;
 };
+
+// Inline: a search walks every line of a file through here.
+inline bool IniLineReader::next(Span &line)
+{
+    const char *data = m_bytes.data();
+    const qsizetype size = m_bytes.size();
+    if (m_pos >= size)
+        return false;
+    line.begin = m_pos;
+    qsizetype i = m_pos;
+    if (m_lineEnds == IniRules::LineEnds::CrLfCrOrLf) {
+        // CR and LF lie below every trail byte of CP932.
+        while (i < size && data[i] != '\r' && data[i] != '\n')
+            ++i;
+        line.textEnd = i;
+        if (i < size)
+            i += (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') ? 2 : 1;
+    } else {
+        const void *lf = std::memchr(data + i, '\n', size_t(size - i));
+        i = lf ? static_cast<const char *>(lf) - data : size;
+        line.textEnd = (i < size && i > line.begin && data[i - 1] == '\r') ? i - 1 : i;
+        if (i < size)
+            ++i;
+    }
+    line.next = m_pos = i;
+    return true;
+}
 
 struct IniSection {
     QString name;
