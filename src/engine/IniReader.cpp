@@ -1,49 +1,27 @@
 #include "engine/IniReader.h"
 
-QString IniSection::value(const QString &key) const
-{
-    for (const auto &entry : entries) {
-        if (entry.first.compare(key, Qt::CaseInsensitive) == 0)
-            return entry.second;
-    }
-    return {};
-}
+namespace {
 
-bool IniSection::contains(const QString &key) const
-{
-    for (const auto &entry : entries) {
-        if (entry.first.compare(key, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
+// An administrator's file, not one of the Windows settings files: none of the
+// private-profile rules (CR line ends, NUL ends, value cut) applies.
+constexpr IniRules kAliasFileRules{
+    .codec = IniRules::Codec::Utf8,
+    .lineEnds = IniRules::LineEnds::LfOrCrLf,
+    .blanks = IniRules::Blanks::Unicode,
+    .commentLines = true,
+    .openHeaders = true,
+    .emptyKeys = false,
+    .nulEndsText = false,
+    .maxValueBytes = -1,
+};
+
+} // namespace
 
 QList<IniSection> parseIni(const QByteArray &utf8)
 {
-    QByteArray bytes = utf8;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    const QString text = QString::fromUtf8(bytes);
-
-    QList<IniSection> sections;
-    const auto lines = QStringView(text).split(u'\n');
-    for (QStringView raw : lines) {
-        const QStringView line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[')) {
-            const qsizetype close = line.lastIndexOf(u']');
-            const QStringView name = close > 0 ? line.sliced(1, close - 1) : line.sliced(1);
-            sections.append(IniSection{name.trimmed().toString(), {}});
-            continue;
-        }
-        if (sections.isEmpty())
-            continue;
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals <= 0)
-            continue;
-        sections.last().entries.append({line.first(equals).trimmed().toString(),
-                                        line.sliced(equals + 1).trimmed().toString()});
-    }
-    return sections;
+    // A byte-order mark written in front of another one, as an editor that
+    // adds one without looking does, is no character of the first line either.
+    const QByteArrayView doubleMark("\xEF\xBB\xBF\xEF\xBB\xBF");
+    const QByteArrayView bytes(utf8);
+    return readIniSections(bytes.startsWith(doubleMark) ? bytes.sliced(3) : bytes, kAliasFileRules);
 }

@@ -1,21 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
-#include <QPair>
-#include <QString>
 
-// A small reader for UTF-8 INI text that keeps sections and keys in file order
-// (QSettings sorts them, and the alias list must keep the administrator's order).
-struct IniSection {
-    QString name;
-    QList<QPair<QString, QString>> entries; // key, value in file order
+#include "platform/IniLines.h"
 
-    // The value of the first key equal to `key` regardless of letter case.
-    QString value(const QString &key) const;
-    bool contains(const QString &key) const;
-};
-
-// Lines starting with ';' or '#' are comments; a value runs to the end of its
-// line (surrounding blanks trimmed); keys outside any section are ignored.
+// The alias file's reading: UTF-8, lines ending at LF or CR LF, ";" and "#"
+// comment lines, a value running to the end of its line (blanks around it
+// dropped), keys outside any section ignored. Sections and keys stay in file
+// order (QSettings sorts them, and the alias list must keep the
+// administrator's order).
 QList<IniSection> parseIni(const QByteArray &utf8);

@@ -100,12 +100,4 @@ std::optional<QByteArray> encode(const QString &text)
     return bytes;
 }
 
-qsizetype byteLength(const QString &text)
-{
-    qsizetype length = 0;
-    for (const QChar ch : text)
-        length += encodeUnit(ch.unicode()) > 0xFF ? 2 : 1;
-    return length;
-}
-
 } // namespace Cp932

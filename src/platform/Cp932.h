@@ -23,8 +23,6 @@ QString decode(QByteArrayView bytes);
 // nullopt when the text holds a character CP932 cannot represent: such text
 // must never be written as substitute bytes.
 std::optional<QByteArray> encode(const QString &text);
-// Byte length of text once encoded (unrepresentable characters count as one byte).
-qsizetype byteLength(const QString &text);
 
 bool isLeadByte(char byte);
 

@@ -2,6 +2,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/Exceptions.h"
+#include "platform/IniLines.h"
 #include "platform/RegularFile.h"
 
 #include <QHash>
@@ -12,90 +13,57 @@
 
 namespace {
 
-constexpr qsizetype kMaxValueBytes = 2047;
-const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+// The Windows private-profile functions' reading: CR, LF or CR LF ends a
+// line, blanks and tabs (and VT, FF, 0x1A, which ends no INI file) do not
+// count around names and values, a NUL ends them as a C string would, a
+// header needs its "]", no line is a comment, a value is read up to 2047
+// bytes.
+constexpr IniRules kRules{
+    .codec = IniRules::Codec::Cp932,
+    .lineEnds = IniRules::LineEnds::CrLfCrOrLf,
+    .blanks = IniRules::Blanks::PrivateProfile,
+    .commentLines = false,
+    .openHeaders = false,
+    .emptyKeys = true,
+    .nulEndsText = true,
+    .maxValueBytes = 2047,
+};
 
 // A whole file as a list of lines, for accessors that rewrite many lines at
-// once; single accesses work on offsets into the bytes (LineScanner below).
+// once; single accesses work on offsets into the bytes.
 struct Line {
     QByteArray text; // without its line end
     QByteArray end;  // "\r\n", "\n", "\r", or empty for an unterminated last line
     QByteArray mark; // a UTF-8 byte-order mark before the first line's text, kept as it was
 };
 
-enum class Kind { Other, Section, Entry };
-
+// What a line says, its name decoded.
 struct Parsed {
-    Kind kind = Kind::Other;
-    QString name;       // section name or key, decoded
-    qsizetype eq = -1;  // position of the entry's first "="
+    IniLine::Kind kind = IniLine::Kind::Other;
+    QString name;      // section name or key
+    qsizetype eq = -1; // position of the entry's first "="
 };
 
-// What the Windows functions trim around names and values: blank, tab,
-// vertical tab, form feed and the DOS end-of-file byte 0x1A, which ends no INI
-// file. None of them is a trail byte of CP932, so trimming bytes is safe.
-bool isBlank(char c)
+Parsed parse(QByteArrayView text)
 {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
+    const IniLine line = kRules.parse(text);
+    return {line.kind, kRules.decode(line.name), line.eq};
 }
 
-QByteArrayView trimmedView(QByteArrayView bytes);
-
-QByteArray trimmedBlanks(const QByteArray &bytes)
-{
-    return trimmedView(bytes).toByteArray();
-}
-
-QString trimmedBlanks(const QString &text)
-{
-    const auto blank = [](QChar c) { return c.unicode() < 0x80 && isBlank(char(c.unicode())); };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-// At most `limit` bytes, cut before a character that would not fit whole.
-QByteArray cutAtCharacter(const QByteArray &bytes, qsizetype limit)
-{
-    if (bytes.size() <= limit)
-        return bytes;
-    qsizetype i = 0;
-    while (i < bytes.size()) {
-        const qsizetype length = (Cp932::isLeadByte(bytes[i]) && i + 1 < bytes.size()) ? 2 : 1;
-        if (i + length > limit)
-            break;
-        i += length;
-    }
-    return bytes.left(i);
-}
-
-// A line ends at CR LF, at a CR alone or at an LF alone. Both bytes are below
-// every trail byte of CP932, so lines split on bytes. A UTF-8 byte-order mark
-// at the start is no part of the first line's text.
 QList<Line> splitLines(const QByteArray &content)
 {
     QList<Line> lines;
-    qsizetype start = content.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
-    const char *data = content.constData();
-    const qsizetype size = content.size();
-    bool first = true;
-    while (start < size || (first && start > 0)) {
-        qsizetype textEnd = start;
-        while (textEnd < size && data[textEnd] != '\r' && data[textEnd] != '\n')
-            ++textEnd;
-        qsizetype next = textEnd;
-        if (next < size)
-            next += (data[next] == '\r' && next + 1 < size && data[next + 1] == '\n') ? 2 : 1;
-        Line line{content.mid(start, textEnd - start), content.mid(textEnd, next - textEnd), {}};
-        if (first && start > 0)
-            line.mark = kByteOrderMark;
-        lines.append(std::move(line));
-        first = false;
-        start = next;
+    const qsizetype mark = IniLineReader::byteOrderMarkSize(content);
+    IniLineReader reader(content, kRules.lineEnds);
+    IniLineReader::Span span;
+    while (reader.next(span))
+        lines.append(Line{content.sliced(span.begin, span.textEnd - span.begin),
+                          content.sliced(span.textEnd, span.next - span.textEnd), {}});
+    // (A file of a byte-order mark alone still keeps it.)
+    if (mark > 0) {
+        if (lines.isEmpty())
+            lines.append(Line{});
+        lines.first().mark = content.first(mark);
     }
     return lines;
 }
@@ -110,83 +78,6 @@ QByteArray joinLines(const QList<Line> &lines)
     for (const Line &line : lines)
         content += line.mark + line.text + line.end;
     return content;
-}
-
-// Where the section header's name ends: the last "]" that is no trail byte.
-qsizetype lastClosingBracket(QByteArrayView text)
-{
-    qsizetype close = -1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (Cp932::isLeadByte(text[i]) && i + 1 < text.size() && text[i + 1] != '\0')
-            ++i; // the pair is one character, whatever its second byte
-        else if (text[i] == ']')
-            close = i;
-    }
-    return close;
-}
-
-QByteArrayView trimmedView(QByteArrayView bytes)
-{
-    qsizetype begin = 0;
-    qsizetype end = bytes.size();
-    while (begin < end && isBlank(bytes[begin]))
-        ++begin;
-    while (end > begin && isBlank(bytes[end - 1]))
-        --end;
-    return bytes.sliced(begin, end - begin);
-}
-
-// A name or a value ends at a NUL byte, as a C string would.
-QByteArrayView upToNul(QByteArrayView bytes)
-{
-    const qsizetype nul = bytes.indexOf('\0');
-    return nul < 0 ? bytes : bytes.first(nul);
-}
-
-// A line's meaning, found in its bytes: names stay undecoded until compared.
-struct ParsedView {
-    Kind kind = Kind::Other;
-    QByteArrayView name; // trimmed, up to a NUL
-    qsizetype eq = -1;   // position of the entry's first "=" in the line
-};
-
-ParsedView parseView(QByteArrayView text)
-{
-    ParsedView parsed;
-    const QByteArrayView trimmed = trimmedView(text);
-    if (trimmed.isEmpty())
-        return parsed;
-    if (trimmed.front() == '[') {
-        const qsizetype close = lastClosingBracket(trimmed);
-        if (close > 0) {
-            parsed.kind = Kind::Section;
-            parsed.name = upToNul(trimmedView(trimmed.sliced(1, close - 1)));
-            return parsed;
-        }
-    }
-    // "=" (0x3D) is below every trail byte, so the first one in the bytes ends the key.
-    const qsizetype eq = text.indexOf('=');
-    if (eq < 0)
-        return parsed;
-    parsed.kind = Kind::Entry;
-    parsed.name = upToNul(trimmedView(text.first(eq)));
-    parsed.eq = eq;
-    return parsed;
-}
-
-Parsed parse(const Line &line)
-{
-    const ParsedView view = parseView(line.text);
-    Parsed parsed;
-    parsed.kind = view.kind;
-    parsed.name = Cp932::decode(view.name);
-    parsed.eq = view.eq;
-    return parsed;
-}
-
-QByteArray valueBytes(QByteArrayView text, qsizetype eq)
-{
-    return cutAtCharacter(upToNul(trimmedView(text.sliced(eq + 1))).toByteArray(), kMaxValueBytes);
 }
 
 bool sameName(const QString &a, const QString &b)
@@ -221,7 +112,7 @@ public:
     {
         if (m_isAscii && isAscii(bytes))
             return bytes.size() == m_ascii.size() && qstrnicmp(bytes.data(), bytes.size(), m_ascii.constData(), m_ascii.size()) == 0;
-        return sameName(Cp932::decode(bytes), m_name);
+        return sameName(kRules.decode(bytes), m_name);
     }
 
 private:
@@ -230,49 +121,11 @@ private:
     bool m_isAscii = false;
 };
 
-// One line of the file, as offsets into its bytes.
-struct LineSpan {
-    qsizetype begin = -1;
-    qsizetype textEnd = -1; // where its line end starts
-    qsizetype next = -1;    // where the next line starts
-};
-
-// A line ends at CR LF, at a CR alone or at an LF alone; a UTF-8 byte-order
-// mark at the start is no part of the first line.
-class LineScanner {
-public:
-    explicit LineScanner(const QByteArray &content)
-        : m_data(content.constData()), m_size(content.size()),
-          m_pos(content.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0)
-    {
-    }
-
-    bool next(LineSpan &line)
-    {
-        if (m_pos >= m_size)
-            return false;
-        line.begin = m_pos;
-        qsizetype i = m_pos;
-        while (i < m_size && m_data[i] != '\r' && m_data[i] != '\n')
-            ++i;
-        line.textEnd = i;
-        if (i < m_size)
-            i += (m_data[i] == '\r' && i + 1 < m_size && m_data[i + 1] == '\n') ? 2 : 1;
-        line.next = m_pos = i;
-        return true;
-    }
-
-private:
-    const char *m_data;
-    qsizetype m_size;
-    qsizetype m_pos;
-};
-
 struct Location {
     bool section = false;
-    LineSpan lastInSection; // last non-blank line of the section (the header at least)
-    LineSpan entry;         // first matching entry inside it (begin -1: none)
-    qsizetype eq = -1;      // its "=", from the line's start
+    IniLineReader::Span lastInSection; // last non-blank line of the section (the header at least)
+    IniLineReader::Span entry;         // first matching entry inside it (begin -1: none)
+    qsizetype eq = -1;                 // its "=", from the line's start
 };
 
 // One pass over the bytes; outside the section only possible headers are looked at.
@@ -281,29 +134,26 @@ Location locate(const QByteArray &content, const QString &section, const QString
     const NameMatcher sectionName(section);
     const NameMatcher keyName(key);
     Location where;
-    LineScanner scanner(content);
-    LineSpan line;
-    while (scanner.next(line)) {
-        const QByteArrayView text(content.constData() + line.begin, line.textEnd - line.begin);
+    IniLineReader reader(content, kRules.lineEnds);
+    IniLineReader::Span line;
+    while (reader.next(line)) {
+        const QByteArrayView text = reader.text(line);
         if (!where.section) {
-            qsizetype i = 0;
-            while (i < text.size() && isBlank(text[i]))
-                ++i;
-            if (i == text.size() || text[i] != '[')
+            if (!kRules.mayBeHeader(text))
                 continue;
-            const ParsedView parsed = parseView(text);
-            if (parsed.kind == Kind::Section && sectionName.matches(parsed.name)) {
+            const IniLine parsed = kRules.parse(text);
+            if (parsed.kind == IniLine::Kind::Section && sectionName.matches(parsed.name)) {
                 where.section = true;
                 where.lastInSection = line;
             }
             continue;
         }
-        const ParsedView parsed = parseView(text);
-        if (parsed.kind == Kind::Section)
+        const IniLine parsed = kRules.parse(text);
+        if (parsed.kind == IniLine::Kind::Section)
             break;
-        if (!trimmedView(text).isEmpty())
+        if (!kRules.trimmed(text).isEmpty())
             where.lastInSection = line;
-        if (where.entry.begin < 0 && parsed.kind == Kind::Entry && keyName.matches(parsed.name)) {
+        if (where.entry.begin < 0 && parsed.kind == IniLine::Kind::Entry && keyName.matches(parsed.name)) {
             where.entry = line;
             where.eq = parsed.eq;
         }
@@ -314,9 +164,9 @@ Location locate(const QByteArray &content, const QString &section, const QString
 // The line end new lines get: the first one the file uses, CR LF for a file without one.
 QByteArray lineEndOf(const QByteArray &content)
 {
-    LineScanner scanner(content);
-    LineSpan line;
-    while (scanner.next(line)) {
+    IniLineReader reader(content, kRules.lineEnds);
+    IniLineReader::Span line;
+    while (reader.next(line)) {
         if (line.next > line.textEnd)
             return content.sliced(line.textEnd, line.next - line.textEnd);
     }
@@ -356,6 +206,11 @@ bool replaceContent(const QString &fileName, const QByteArray &content)
 
 } // namespace
 
+QString TIniFile::Trimmed(const QString &text)
+{
+    return kRules.trimmed(text);
+}
+
 bool TIniFile::CanHold(const QString &text)
 {
     return encodedForFile(text).has_value();
@@ -363,33 +218,33 @@ bool TIniFile::CanHold(const QString &text)
 
 bool TIniFile::CanHoldSection(const QString &section)
 {
-    const QString name = trimmedBlanks(section);
+    const QString name = Trimmed(section);
     const auto bytes = encodedForFile(name);
     if (!bytes)
         return false;
-    const Parsed parsed = parse(Line{'[' + *bytes + ']', {}, {}});
-    return parsed.kind == Kind::Section && parsed.name == name;
+    const Parsed parsed = parse(QByteArray('[' + *bytes + ']'));
+    return parsed.kind == IniLine::Kind::Section && parsed.name == name;
 }
 
 bool TIniFile::CanHoldKey(const QString &key)
 {
-    const QString name = trimmedBlanks(key);
+    const QString name = Trimmed(key);
     const auto bytes = encodedForFile(name);
     // A key starting with "[" turns its line into a section header as soon
     // as a "]" follows anywhere on it, the value included.
     if (!bytes || name.startsWith(u'['))
         return false;
-    const Parsed parsed = parse(Line{*bytes + '=', {}, {}});
-    return parsed.kind == Kind::Entry && parsed.name == name;
+    const Parsed parsed = parse(QByteArray(*bytes + '='));
+    return parsed.kind == IniLine::Kind::Entry && parsed.name == name;
 }
 
 bool TIniFile::CanHoldValue(const QString &value)
 {
-    const QString text = trimmedBlanks(value);
+    const QString text = Trimmed(value);
     const auto bytes = encodedForFile(text);
     if (!bytes)
         return false;
-    return Cp932::decode(valueBytes(QByteArray("k=" + *bytes), 1)) == text;
+    return Cp932::decode(kRules.value(QByteArray("k=" + *bytes), 1)) == text;
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
@@ -398,11 +253,11 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
     const RegularFile::Result file = RegularFile::read(m_fileName);
     if (!file.ok())
         return defaultValue;
-    const Location where = locate(file.bytes, trimmedBlanks(section), trimmedBlanks(key));
+    const Location where = locate(file.bytes, Trimmed(section), Trimmed(key));
     if (where.entry.begin < 0)
         return defaultValue;
     const QByteArrayView line(file.bytes.constData() + where.entry.begin, where.entry.textEnd - where.entry.begin);
-    return Cp932::decode(valueBytes(line, where.eq));
+    return Cp932::decode(kRules.value(line, where.eq));
 }
 
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
@@ -415,8 +270,8 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     // back alike, a "=" in a key would move the value.
     if (!CanHoldSection(section) || !CanHoldKey(key) || !CanHoldValue(value))
         fail();
-    const QByteArray sectionBytes = *Cp932::encode(trimmedBlanks(section));
-    const QByteArray entry = *Cp932::encode(trimmedBlanks(key)) + '=' + *Cp932::encode(trimmedBlanks(value));
+    const QByteArray sectionBytes = *Cp932::encode(Trimmed(section));
+    const QByteArray entry = *Cp932::encode(Trimmed(key)) + '=' + *Cp932::encode(Trimmed(value));
 
     QByteArray old;
     if (!readBeforeWrite(m_fileName, old))
@@ -425,21 +280,21 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
 
     // Every byte but the replaced or added line's is copied as it was.
     QByteArray content;
-    const Location where = locate(old, trimmedBlanks(section), trimmedBlanks(key));
+    const Location where = locate(old, Trimmed(section), Trimmed(key));
     if (where.entry.begin >= 0) {
         const QByteArrayView keyPart(old.constData() + where.entry.begin, where.eq);
-        content = old.first(where.entry.begin) + trimmedView(keyPart) + '='
-                  + *Cp932::encode(trimmedBlanks(value)) + old.sliced(where.entry.textEnd);
+        content = old.first(where.entry.begin) + kRules.trimmed(keyPart) + '='
+                  + *Cp932::encode(Trimmed(value)) + old.sliced(where.entry.textEnd);
     } else if (where.section) {
         // A new line never joins an unterminated last line.
-        const LineSpan &last = where.lastInSection;
+        const IniLineReader::Span &last = where.lastInSection;
         if (last.next > last.textEnd)
             content = old.first(last.next) + entry + eol + old.sliced(last.next);
         else
             content = old + eol + entry + eol;
     } else {
         // (A file of a byte-order mark alone has no line to end.)
-        const bool unterminated = old.size() > (old.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0)
+        const bool unterminated = old.size() > IniLineReader::byteOrderMarkSize(old)
                                   && !old.endsWith('\r') && !old.endsWith('\n');
         content = old + (unterminated ? eol : QByteArray()) + '[' + sectionBytes + ']' + eol + entry + eol;
     }
@@ -470,17 +325,17 @@ SectionIndex indexSection(const QList<Line> &lines, const QString &section)
 {
     SectionIndex index;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const Parsed parsed = parse(lines[i]);
+        const Parsed parsed = parse(lines[i].text);
         if (index.section < 0) {
-            if (parsed.kind == Kind::Section && sameName(parsed.name, section))
+            if (parsed.kind == IniLine::Kind::Section && sameName(parsed.name, section))
                 index.section = index.lastInSection = i;
             continue;
         }
-        if (parsed.kind == Kind::Section)
+        if (parsed.kind == IniLine::Kind::Section)
             break;
-        if (!trimmedBlanks(lines[i].text).isEmpty())
+        if (!kRules.trimmed(QByteArrayView(lines[i].text)).isEmpty())
             index.lastInSection = i;
-        if (parsed.kind == Kind::Entry) {
+        if (parsed.kind == IniLine::Kind::Entry) {
             const QString folded = foldedName(parsed.name);
             if (!index.entries.contains(folded))
                 index.entries.insert(folded, i);
@@ -499,8 +354,8 @@ struct EncodedEntry {
 // next write finds it where the one before put it.
 bool readsBackAs(const Line &line, const QString &key)
 {
-    const Parsed parsed = parse(line);
-    return parsed.kind == Kind::Entry && sameName(parsed.name, key);
+    const Parsed parsed = parse(line.text);
+    return parsed.kind == IniLine::Kind::Entry && sameName(parsed.name, key);
 }
 
 // Applies the entries to `lines` as WriteString called for each in turn would,
@@ -526,8 +381,8 @@ bool applyEntries(QList<Line> &lines, const QString &section, const QByteArray &
     QHash<QString, qsizetype> addedEntries;
     if (index.section < 0) {
         added.append({'[' + sectionBytes + ']', eol, {}});
-        const Parsed header = parse(added.first());
-        if (header.kind != Kind::Section || !sameName(header.name, section))
+        const Parsed header = parse(added.first().text);
+        if (header.kind != IniLine::Kind::Section || !sameName(header.name, section))
             return false;
     }
     bool readsBack = true;
@@ -539,8 +394,8 @@ bool applyEntries(QList<Line> &lines, const QString &section, const QByteArray &
         else if (const auto at = addedEntries.constFind(folded); at != addedEntries.cend())
             target = &added[at.value()];
         if (target) {
-            const qsizetype eq = parse(*target).eq;
-            target->text = trimmedBlanks(target->text.left(eq)) + '=' + entry.valueBytes;
+            const qsizetype eq = parse(target->text).eq;
+            target->text = kRules.trimmed(QByteArrayView(target->text).first(eq)).toByteArray() + '=' + entry.valueBytes;
         } else {
             addedEntries.insert(folded, added.size());
             added.append({entry.keyBytes + '=' + entry.valueBytes, eol, {}});
@@ -575,13 +430,13 @@ QStringList TIniFile::ReadStrings(const QString &section, const QStringList &key
     if (!file.ok())
         return values;
     const QList<Line> lines = splitLines(file.bytes);
-    const SectionIndex index = indexSection(lines, trimmedBlanks(section));
+    const SectionIndex index = indexSection(lines, Trimmed(section));
     for (qsizetype k = 0; k < keys.size(); ++k) {
-        const auto it = index.entries.constFind(foldedName(trimmedBlanks(keys.at(k))));
+        const auto it = index.entries.constFind(foldedName(Trimmed(keys.at(k))));
         if (it == index.entries.cend())
             continue;
         const Line &line = lines[it.value()];
-        values[k] = Cp932::decode(valueBytes(line.text, parse(line).eq));
+        values[k] = Cp932::decode(kRules.value(line.text, parse(line.text).eq));
     }
     return values;
 }
@@ -600,10 +455,10 @@ void TIniFile::WriteStrings(const QString &section, const QList<std::pair<QStrin
     for (const auto &[key, value] : entries) {
         if (!CanHoldKey(key) || !CanHoldValue(value))
             fail();
-        const QString trimmedKey = trimmedBlanks(key);
-        encoded.append({trimmedKey, *Cp932::encode(trimmedKey), *Cp932::encode(trimmedBlanks(value))});
+        const QString trimmedKey = Trimmed(key);
+        encoded.append({trimmedKey, *Cp932::encode(trimmedKey), *Cp932::encode(Trimmed(value))});
     }
-    const QString trimmedSection = trimmedBlanks(section);
+    const QString trimmedSection = Trimmed(section);
     const QByteArray sectionBytes = *Cp932::encode(trimmedSection);
 
     QByteArray content;

@@ -41,6 +41,10 @@ public:
     // would drop them.
     void WriteString(const QString &section, const QString &key, const QString &value);
 
+    // A section name, key or value as a read sees it: the blanks around it
+    // dropped.
+    static QString Trimmed(const QString &text);
+
     // Whether `text` can stand in a file at all: representable in CP932, on
     // one line and without NUL.
     static bool CanHold(const QString &text);

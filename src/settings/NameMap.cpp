@@ -13,8 +13,8 @@ const QString kMapSection = QStringLiteral("name");
 // Names the map file cannot hold so that they read back as themselves
 // (characters CP932 lacks, line breaks, a "=" in a shown name): kept here for
 // the run, since their substitute bytes would make different names resolve to
-// one another. Keys match as the file's keys do: trimmed of blanks
-// and tabs, regardless of letter case.
+// one another. Keys match as the file's keys do: trimmed as a read trims
+// them, regardless of letter case.
 QHash<QString, QString> &heldNames()
 {
     static QHash<QString, QString> names;
@@ -23,13 +23,7 @@ QHash<QString, QString> &heldNames()
 
 QString heldKey(const QString &shownName)
 {
-    qsizetype begin = 0;
-    qsizetype end = shownName.size();
-    while (begin < end && (shownName[begin] == u' ' || shownName[begin] == u'\t'))
-        ++begin;
-    while (end > begin && (shownName[end - 1] == u' ' || shownName[end - 1] == u'\t'))
-        --end;
-    return shownName.mid(begin, end - begin).toCaseFolded();
+    return TIniFile::Trimmed(shownName).toCaseFolded();
 }
 
 } // namespace

@@ -135,7 +135,6 @@ private Q_SLOTS:
         QFETCH(QByteArray, writtenAs);
         QCOMPARE(Cp932::decode(bytes), text);
         QCOMPARE(Cp932::encode(text), std::optional<QByteArray>(writtenAs));
-        QCOMPARE(Cp932::byteLength(text), writtenAs.size());
     }
 
     // Whatever character encodes reads back as itself.

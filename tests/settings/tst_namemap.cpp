@@ -145,6 +145,28 @@ private Q_SLOTS:
         QCOMPARE(ReadMappedName(QStringLiteral("t")), u8("고객"));
     }
 
+    // A name kept in memory answers for the same shown names as one in the
+    // file: blanks around it do not count, nor does letter case.
+    void heldNamesMatchAsTheFileMatches_data()
+    {
+        QTest::addColumn<QString>("recordedAs");
+        QTest::newRow("blank and tab") << QStringLiteral(" \tT ");
+        QTest::newRow("vertical tab") << QStringLiteral("T\v");
+        QTest::newRow("form feed") << QStringLiteral("\fT");
+        QTest::newRow("0x1A") << QStringLiteral("T\x1A");
+        QTest::newRow("letter case") << QStringLiteral("t");
+    }
+    void heldNamesMatchAsTheFileMatches()
+    {
+        QFETCH(QString, recordedAs);
+        WriteMappedName(recordedAs, QStringLiteral("orders"));
+        QCOMPARE(ReadMappedName(QStringLiteral("T")), QStringLiteral("orders"));
+        WriteMappedName(recordedAs, u8("매출"));
+        QCOMPARE(ReadMappedName(QStringLiteral("T")), u8("매출"));
+        WriteMappedName(QStringLiteral("T"), QStringLiteral("stock"));
+        QCOMPARE(ReadMappedName(recordedAs), QStringLiteral("stock"));
+    }
+
     void refusedWriteRaises()
     {
         if (geteuid() == 0)
