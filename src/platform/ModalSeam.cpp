@@ -13,24 +13,12 @@
 namespace ModalSeam {
 namespace {
 
-MessageBoxHandler &messageHandler()
+// One scripted answer per kind of dialog; the four handler types differ, so
+// each gets its own slot.
+template <class Handler>
+Handler &slot()
 {
-    static MessageBoxHandler handler;
-    return handler;
-}
-DialogHandler &dialogHandler()
-{
-    static DialogHandler handler;
-    return handler;
-}
-FontHandler &fontHandler()
-{
-    static FontHandler handler;
-    return handler;
-}
-ColorHandler &colorHandler()
-{
-    static ColorHandler handler;
+    static Handler handler;
     return handler;
 }
 
@@ -91,9 +79,9 @@ int showRealMessageBox(const MessageBoxRequest &request)
 int messageBox(const MessageBoxRequest &request)
 {
     const WaitCursor::Suspend noWait; // the user answers with the usual pointer
-    if (!messageHandler())
+    if (!slot<MessageBoxHandler>())
         return showRealMessageBox(request);
-    const int pressed = messageHandler()(request);
+    const int pressed = slot<MessageBoxHandler>()(request);
     if (pressed < 0 || pressed >= request.buttons.size())
         qFatal("modal seam: answer %d is no button of the box \"%s\"", pressed, qPrintable(request.text));
     return pressed;
@@ -102,16 +90,16 @@ int messageBox(const MessageBoxRequest &request)
 int execDialog(QDialog &dialog)
 {
     const WaitCursor::Suspend noWait; // the user answers with the usual pointer
-    if (dialogHandler())
-        return dialogHandler()(dialog);
+    if (slot<DialogHandler>())
+        return slot<DialogHandler>()(dialog);
     return dialog.exec();
 }
 
 std::optional<TFont> pickFont(const TFont &initial)
 {
     const WaitCursor::Suspend noWait; // the user answers with the usual pointer
-    if (fontHandler()) {
-        const std::optional<TFont> chosen = fontHandler()(initial);
+    if (slot<FontHandler>()) {
+        const std::optional<TFont> chosen = slot<FontHandler>()(initial);
         // The dialog lists the sixteen fixed colours and the font's own: a
         // script may answer nothing else.
         const auto &fixed = FontDialogBox::fixedColors();
@@ -129,17 +117,17 @@ std::optional<TFont> pickFont(const TFont &initial)
 std::optional<QColor> pickColor(const QColor &initial)
 {
     const WaitCursor::Suspend noWait; // the user answers with the usual pointer
-    if (colorHandler())
-        return colorHandler()(initial);
+    if (slot<ColorHandler>())
+        return slot<ColorHandler>()(initial);
     const QColor color = QColorDialog::getColor(initial, QApplication::activeWindow());
     if (!color.isValid())
         return std::nullopt;
     return color;
 }
 
-void setMessageBoxHandler(MessageBoxHandler handler) { messageHandler() = std::move(handler); }
-void setDialogHandler(DialogHandler handler) { dialogHandler() = std::move(handler); }
-void setFontHandler(FontHandler handler) { fontHandler() = std::move(handler); }
-void setColorHandler(ColorHandler handler) { colorHandler() = std::move(handler); }
+void setMessageBoxHandler(MessageBoxHandler handler) { slot<MessageBoxHandler>() = std::move(handler); }
+void setDialogHandler(DialogHandler handler) { slot<DialogHandler>() = std::move(handler); }
+void setFontHandler(FontHandler handler) { slot<FontHandler>() = std::move(handler); }
+void setColorHandler(ColorHandler handler) { slot<ColorHandler>() = std::move(handler); }
 
 } // namespace ModalSeam
