@@ -144,18 +144,26 @@ QVariantList TableReader::keyCompareParameters(const QVariantList &key) const
 
 // PostgreSQL orders rows by ctid only by sorting the whole table, even in a
 // range of addresses (a TID range scan feeds a sort). A band of pages next to
-// the address is read instead, widened until it holds the page or reaches the
-// table's end, so a page costs the pages it spans, not the table.
+// the address is read instead, doubled until it holds the page (skipped rows
+// included) or passes the table's end, so a page costs the pages it spans and
+// skips, not the table. The end is read again before the band drops its far
+// bound, so rows added since are still found.
 Rows TableReader::page(const QString &where, const QVariantList &parameters, Direction direction, int count,
                        qint64 skip)
 {
-    if (m_schema.keyKind != RowKeyKind::PhysicalRowId || skip > 0 || count <= 0)
-        return query(where, parameters, direction, count, skip);
-    const qint64 pages = m_connection.dialect().physicalPages(m_connection, m_schema);
-    if (pages < 0)
+    if (m_schema.keyKind != RowKeyKind::PhysicalRowId || count <= 0)
         return query(where, parameters, direction, count, skip);
     const bool forward = direction == Direction::Forward;
-    qint64 start = forward ? 0 : pages;
+    bool current = false; // m_pages read during this call
+    auto readPages = [&] {
+        m_pages = m_connection.dialect().physicalPages(m_connection, m_schema);
+        current = true;
+    };
+    if (m_pages < 0 || (!forward && parameters.isEmpty())) // the last page starts from the end as it is now
+        readPages();
+    if (m_pages < 0)
+        return query(where, parameters, direction, count, skip);
+    qint64 start = forward ? 0 : m_pages;
     if (!parameters.isEmpty()) { // "(block,item)" of the address the page starts from
         const QString address = parameters.first().toString();
         start = address.mid(1, address.indexOf(u',') - 1).toLongLong() + (forward ? 0 : 1);
@@ -163,11 +171,14 @@ Rows TableReader::page(const QString &where, const QVariantList &parameters, Dir
     const QString bound = m_schema.keyExpressions.first() + (forward ? QStringLiteral(" < ") : QStringLiteral(" >= "))
         + m_schema.keyParameter(0);
     const QString banded = where.isEmpty() ? bound : QLatin1Char('(') + where + QStringLiteral(") AND ") + bound;
-    for (qint64 span = 8;; span *= 8) {
+    for (qint64 span = 64;; span *= 2) {
         const qint64 edge = forward ? start + span : start - span;
-        if (forward ? edge > pages : edge <= 0)
+        if (forward && edge > m_pages && !current)
+            readPages();
+        if (forward ? edge > m_pages : edge <= 0)
             return query(where, parameters, direction, count, skip); // the band is the rest of the table
-        Rows rows = query(banded, parameters + QVariantList{QStringLiteral("(%1,0)").arg(edge)}, direction, count, 0);
+        Rows rows =
+            query(banded, parameters + QVariantList{QStringLiteral("(%1,0)").arg(edge)}, direction, count, skip);
         if (int(rows.size()) == count)
             return rows;
     }
