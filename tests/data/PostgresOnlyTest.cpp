@@ -230,12 +230,13 @@ void PostgresOnlyTest::keylessTableIsReadInBandsOfPages()
                                   " WITH (autovacuum_enabled = off)"));
     fixture().exec(QStringLiteral("INSERT INTO loose (a) SELECT g FROM generate_series(1, 4200) g"));
     fixture().exec(QStringLiteral("DELETE FROM loose WHERE (ctid::text::point)[0] BETWEEN 200 AND 299 OR a % 5 = 0"));
-    const qint64 pages =
-        fixture().column(QStringLiteral("SELECT pg_relation_size('loose') / 8192")).value(0).toLongLong();
+    const QString sized = QStringLiteral("SELECT pg_relation_size('loose') / 8192");
+    qint64 pages = fixture().column(sized).value(0).toLongLong();
     QVERIFY2(pages >= 550, qPrintable(QString::number(pages)));
     QStringList addresses; // of every row, in ctid order
     QList<qint64> blocks;
-    for (const QVariant &address : fixture().column(QStringLiteral("SELECT ctid::text AS address FROM loose ORDER BY ctid"))) {
+    const QString listed = QStringLiteral("SELECT ctid::text AS address FROM loose ORDER BY ctid");
+    for (const QVariant &address : fixture().column(listed)) {
         addresses.append(address.toString());
         blocks.append(address.toString().mid(1).section(u',', 0, 0).toLongLong());
     }
@@ -328,17 +329,27 @@ void PostgresOnlyTest::keylessTableIsReadInBandsOfPages()
         StatementCounter step;
         QCOMPARE(keysOf(reader.after({addresses[0]}, count, skip)), addresses.mid(1 + skip, count));
         checkRead(step, 0, true);
+        step.reset();
         const int last = int(addresses.size()) - 1;
         const int end = last - skip; // first index not returned
-        QCOMPARE(keysOf(reader.before({addresses[last]}, count, skip)), addresses.mid(qMax(0, end - count), end - qMax(0, end - count)));
+        const int begin = qMax(0, end - count);
+        QCOMPARE(keysOf(reader.before({addresses[last]}, count, skip)), addresses.mid(begin, end - begin));
         checkRead(step, last, false);
     }
     QCOMPARE(keysOf(reader.from({QStringLiteral("(250,1)")}, 3)), addresses.mid(gap, 3));
     QCOMPARE(keysOf(reader.before({QStringLiteral("(250,1)")}, 3)), addresses.mid(gap - 3, 3));
 
-    // Rows added after the size was read are still found at the end.
+    // Rows added after the size was read are still found at the end, in
+    // bands up to the end as it is now.
     fixture().exec(QStringLiteral("INSERT INTO loose (a) SELECT g FROM generate_series(5001, 6000) g"));
-    const QStringList grown = committed(QStringLiteral("loose"), QStringLiteral("ctid::text AS address"), QStringLiteral("ctid"));
+    const QStringList grown = committed(QStringLiteral("loose"), QStringLiteral("ctid::text AS address"),
+                                        QStringLiteral("ctid"));
+    pages = fixture().column(sized).value(0).toLongLong();
+    {
+        StatementCounter step;
+        QCOMPARE(keysOf(reader.after({addresses.last()}, count)), grown.mid(addresses.size(), count));
+        checkRead(step, int(addresses.size()) - 1, true);
+    }
     QCOMPARE(keysOf(reader.after({addresses.last()}, 2000)), grown.mid(addresses.size()));
     QCOMPARE(keysOf(reader.last(3)), grown.mid(grown.size() - 3));
 }
