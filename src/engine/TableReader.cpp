@@ -171,7 +171,7 @@ Rows TableReader::page(const QString &where, const QVariantList &parameters, Dir
     const QString bound = m_schema.keyExpressions.first() + (forward ? QStringLiteral(" < ") : QStringLiteral(" >= "))
         + m_schema.keyParameter(0);
     const QString banded = where.isEmpty() ? bound : QLatin1Char('(') + where + QStringLiteral(") AND ") + bound;
-    for (qint64 span = 64;; span *= 2) {
+    for (qint64 span = 8;; span *= 2) {
         const qint64 edge = forward ? start + span : start - span;
         if (forward && edge > m_pages && !current)
             readPages();
