@@ -79,4 +79,6 @@ private:
     quint64 m_uses = 0;
     // The table's size in pages as last read, for a physical row address.
     qint64 m_pages = -1;
+    double m_rowsPerPage = 0; // as the last whole page read showed them
+    void learnRowsPerPage(const Rows &rows);
 };
