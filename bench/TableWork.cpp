@@ -7,22 +7,23 @@
 
 namespace {
 
-std::unique_ptr<Table> openTable(Session &session, const QString &alias)
+std::unique_ptr<Table> openTable(Session &session, const QString &alias, const QString &name = QStringLiteral("t"))
 {
     auto table = std::make_unique<Table>(session);
     table->setObjectName(QStringLiteral("Table1"));
     table->setDatabaseName(alias);
-    table->setTableName(QStringLiteral("t"));
+    table->setTableName(name);
     table->Open();
     return table;
 }
 
 } // namespace
 
-TableWork::TableWork(const QString &aliasFile, const QString &alias) : m_session(std::make_unique<Session>())
+TableWork::TableWork(const QString &aliasFile, const QString &alias, const QString &table)
+    : m_session(std::make_unique<Session>())
 {
     m_session->setAliasFile(aliasFile);
-    m_table = openTable(*m_session, alias);
+    m_table = openTable(*m_session, alias, table);
     m_table->setBufferCount(30); // a grid's worth of rows
 }
 

@@ -7,10 +7,11 @@ class Session;
 class Table;
 
 // The workloads through the program's own components: a session reading an
-// alias file that names the benchmark file, and Table over its table "t".
+// alias file that names the benchmark file, and Table over its table "t"
+// (or another).
 class TableWork {
 public:
-    TableWork(const QString &aliasFile, const QString &alias);
+    TableWork(const QString &aliasFile, const QString &alias, const QString &table = QStringLiteral("t"));
     ~TableWork();
 
     Table &table() { return *m_table; }

@@ -95,6 +95,31 @@ void runSize(const PgBench::Server &server, const QString &aliasFile, long long 
         }, [&] { table.First(); });
         report("next1000", rows, nextMs, nextRaw);
     }
+    if (wanted("keyless_last") || wanted("keyless_middle") || wanted("keyless_next1000")) {
+        PgBench::ensureKeylessTable(server, database);
+        TableWork heapWork(aliasFile, alias, QStringLiteral("t_heap"));
+        Table &heap = heapWork.table();
+        if (wanted("keyless_last")) {
+            const double lastRaw = Measure::medianMs(repeat, [&] { raw.keylessLastPage(); });
+            const double lastMs = Measure::medianMs(repeat, [&] { heap.Last(); }, [&] { heap.First(); });
+            report("keyless_last", rows, lastMs, lastRaw);
+        }
+        if (wanted("keyless_middle")) {
+            const long long middle = rows / 2;
+            const double middleRaw = Measure::medianMs(repeat, [&] { raw.keylessPageAtOffset(middle); });
+            const double middleMs =
+                Measure::medianMs(repeat, [&] { heap.MoveBy(int(middle)); }, [&] { heap.First(); });
+            report("keyless_middle", rows, middleMs, middleRaw);
+        }
+        if (wanted("keyless_next1000")) {
+            const double nextRaw = Measure::medianMs(repeat, [&] { raw.keylessReadRows(1001); });
+            const double nextMs = Measure::medianMs(repeat, [&] {
+                for (int i = 0; i < 1000; ++i)
+                    heap.Next();
+            }, [&] { heap.First(); });
+            report("keyless_next1000", rows, nextMs, nextRaw);
+        }
+    }
     if (rows == 1000000 && wanted("walk")) {
         table.First();
         const double walkRaw = Measure::medianMs(1, [&] { raw.readRows(rows); });

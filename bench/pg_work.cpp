@@ -15,6 +15,7 @@ namespace {
 
 constexpr int pageRows = 100;
 const QString columns = QStringLiteral("SELECT id, name, qty, price, note FROM t");
+const QString heapColumns = QStringLiteral("SELECT id, name, qty, price, note FROM t_heap");
 
 QString connect(const Server &server, const QString &database)
 {
@@ -109,6 +110,21 @@ QString ensureTable(const Server &server, long long rows)
     return database;
 }
 
+void ensureKeylessTable(const Server &server, const QString &database)
+{
+    const QString db = connect(server, database);
+    QSqlQuery built = run(db, QStringLiteral("SELECT to_regclass('public.t_heap') IS NOT NULL"));
+    const bool exists = built.next() && built.value(0).toBool();
+    built = QSqlQuery();
+    if (!exists) {
+        run(db, QStringLiteral("DROP TABLE IF EXISTS t_heap_part"));
+        run(db, QStringLiteral("CREATE TABLE t_heap_part AS SELECT id, name, qty, price, note FROM t ORDER BY id"));
+        run(db, QStringLiteral("VACUUM ANALYZE t_heap_part"));
+        run(db, QStringLiteral("ALTER TABLE t_heap_part RENAME TO t_heap"));
+    }
+    disconnect(db);
+}
+
 RawWork::RawWork(const Server &server, const QString &database) : m_connection(connect(server, database)) {}
 
 RawWork::~RawWork()
@@ -150,6 +166,25 @@ void RawWork::pageAtOffset(long long offset)
 void RawWork::readRows(long long count)
 {
     QSqlQuery rows = run(m_connection, columns + QStringLiteral(" ORDER BY id LIMIT ?"), {count});
+    drain(rows);
+}
+
+void RawWork::keylessLastPage()
+{
+    QSqlQuery page = run(m_connection, heapColumns + QStringLiteral(" ORDER BY ctid DESC LIMIT %1").arg(pageRows));
+    drain(page);
+}
+
+void RawWork::keylessPageAtOffset(long long offset)
+{
+    QSqlQuery page =
+        run(m_connection, heapColumns + QStringLiteral(" ORDER BY ctid LIMIT ? OFFSET ?"), {pageRows, offset});
+    drain(page);
+}
+
+void RawWork::keylessReadRows(long long count)
+{
+    QSqlQuery rows = run(m_connection, heapColumns + QStringLiteral(" ORDER BY ctid LIMIT ?"), {count});
     drain(rows);
 }
 

@@ -17,6 +17,10 @@ struct Server {
 // with generate_series when it is missing; later runs reuse it.
 QString ensureTable(const Server &server, long long rows);
 
+// Table t_heap of `database`: the rows of t in a table without a key, read by
+// their physical address (ctid). Built when missing.
+void ensureKeylessTable(const Server &server, const QString &database);
+
 class RawWork {
 public:
     RawWork(const Server &server, const QString &database);
@@ -30,6 +34,10 @@ public:
     // The page at `offset` in key order.
     void pageAtOffset(long long offset);
     void readRows(long long count);
+    // The same reads of t_heap in ctid order, as one plain statement each.
+    void keylessLastPage();
+    void keylessPageAtOffset(long long offset);
+    void keylessReadRows(long long count);
     // `count` single-row updates by key inside one transaction, then COMMIT.
     void updateRows(long long count, int value);
     // The statements a post issues: each update in a savepoint with the row

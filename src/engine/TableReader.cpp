@@ -15,6 +15,19 @@ QString readError()
     return QString::fromUtf8("テーブルのデータを読み込めません");
 }
 
+struct Address {
+    qint64 block = 0;
+    qint64 item = 0;
+};
+
+// A ctid as PostgreSQL writes it: "(block,item)".
+Address addressOf(const QVariant &ctid)
+{
+    const QString text = ctid.toString();
+    const qsizetype comma = text.indexOf(u',');
+    return {text.mid(1, comma - 1).toLongLong(), text.mid(comma + 1, text.size() - comma - 2).toLongLong()};
+}
+
 } // namespace
 
 TableReader::TableReader(Connection &connection, const TableSchema &schema)
@@ -144,33 +157,64 @@ QVariantList TableReader::keyCompareParameters(const QVariantList &key) const
 
 // PostgreSQL orders rows by ctid only by sorting the whole table, even in a
 // range of addresses (a TID range scan feeds a sort). A band of pages next to
-// the address is read instead, widened until it holds the page or reaches the
-// table's end, so a page costs the pages it spans, not the table.
+// the address is read instead, doubled until it holds the page (skipped rows
+// included) or passes the table's end, so a page costs the pages it spans and
+// skips, not the table. The end is read again before the band drops its far
+// bound, so rows added since are still found.
 Rows TableReader::page(const QString &where, const QVariantList &parameters, Direction direction, int count,
                        qint64 skip)
 {
-    if (m_schema.keyKind != RowKeyKind::PhysicalRowId || skip > 0 || count <= 0)
-        return query(where, parameters, direction, count, skip);
-    const qint64 pages = m_connection.dialect().physicalPages(m_connection, m_schema);
-    if (pages < 0)
+    if (m_schema.keyKind != RowKeyKind::PhysicalRowId || count <= 0)
         return query(where, parameters, direction, count, skip);
     const bool forward = direction == Direction::Forward;
-    qint64 start = forward ? 0 : pages;
-    if (!parameters.isEmpty()) { // "(block,item)" of the address the page starts from
-        const QString address = parameters.first().toString();
-        start = address.mid(1, address.indexOf(u',') - 1).toLongLong() + (forward ? 0 : 1);
-    }
+    bool current = false; // m_pages read during this call
+    auto readPages = [&] {
+        m_pages = m_connection.dialect().physicalPages(m_connection, m_schema);
+        current = true;
+    };
+    if (m_pages < 0 || (!forward && parameters.isEmpty())) // the last page starts from the end as it is now
+        readPages();
+    if (m_pages < 0)
+        return query(where, parameters, direction, count, skip);
+    qint64 start = forward ? 0 : m_pages;
+    if (!parameters.isEmpty()) // the address the page starts from
+        start = addressOf(parameters.first()).block + (forward ? 0 : 1);
     const QString bound = m_schema.keyExpressions.first() + (forward ? QStringLiteral(" < ") : QStringLiteral(" >= "))
         + m_schema.keyParameter(0);
     const QString banded = where.isEmpty() ? bound : QLatin1Char('(') + where + QStringLiteral(") AND ") + bound;
-    for (qint64 span = 8;; span *= 8) {
+    // A skip starts from a band sized by the rows per page seen so far, so
+    // it is not read again and again while the band doubles.
+    qint64 span = 8;
+    if (skip > 0 && m_rowsPerPage > 0)
+        span = std::max<qint64>(span, qint64(double(skip + count) / m_rowsPerPage * 1.25));
+    for (;; span *= 2) {
         const qint64 edge = forward ? start + span : start - span;
-        if (forward ? edge > pages : edge <= 0)
+        if (forward && edge > m_pages && !current)
+            readPages();
+        if (forward ? edge > m_pages : edge <= 0)
             return query(where, parameters, direction, count, skip); // the band is the rest of the table
-        Rows rows = query(banded, parameters + QVariantList{QStringLiteral("(%1,0)").arg(edge)}, direction, count, 0);
-        if (int(rows.size()) == count)
+        Rows rows =
+            query(banded, parameters + QVariantList{QStringLiteral("(%1,0)").arg(edge)}, direction, count, skip);
+        if (int(rows.size()) == count) {
+            if (skip == 0)
+                learnRowsPerPage(rows);
             return rows;
+        }
     }
+}
+
+// Item numbers count the rows of a page too, dead ones included: a page
+// read within one or two pages still tells how full pages are.
+void TableReader::learnRowsPerPage(const Rows &rows)
+{
+    if (rows.empty())
+        return;
+    const Address first = addressOf(rows.front().key.value(0));
+    const Address last = addressOf(rows.back().key.value(0));
+    qint64 items = 0;
+    for (const Row &row : rows)
+        items = std::max(items, addressOf(row.key.value(0)).item);
+    m_rowsPerPage = std::max(double(rows.size()) / double(last.block - first.block + 1), double(items));
 }
 
 Rows TableReader::query(const QString &where, const QVariantList &parameters, Direction direction, int count,

@@ -77,4 +77,8 @@ private:
     };
     std::map<QString, Prepared> m_statements;
     quint64 m_uses = 0;
+    // The table's size in pages as last read, for a physical row address.
+    qint64 m_pages = -1;
+    double m_rowsPerPage = 0; // as the last whole page read showed them
+    void learnRowsPerPage(const Rows &rows);
 };

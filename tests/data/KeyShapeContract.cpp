@@ -23,6 +23,7 @@ const QString keySeparator = QStringLiteral(" | ");
 struct Shape {
     QString columns;        // the column list of CREATE TABLE
     bool withoutRowid = false;
+    QString storage;        // what follows the column list on this engine, if anything
     QStringList keyColumns; // the columns a row is known by in these tests
     QString order;          // the table's own order, as another connection asks for it
     std::function<QVariantList(int)> row; // values of keyColumns then "v", row i of shapeRows
@@ -165,8 +166,11 @@ std::optional<Shape> shapeFor(const QString &name, const QString &engine)
         shape.changedKey = {QStringLiteral("2030-12-31 23:59:59.999999")};
         shape.newKey = {QStringLiteral("2000-01-01 00:00:00.000001")};
     } else if (name == QStringLiteral("no declared key")) {
-        // Wide rows: PostgreSQL spreads them over a few dozen pages.
+        // One row to a page on PostgreSQL: a page of the row window spans
+        // more pages than the first band of pages it is read from.
         shape.columns = QStringLiteral("a INTEGER, v VARCHAR(40), pad CHAR(1000) DEFAULT ''");
+        if (postgres)
+            shape.storage = QStringLiteral(" WITH (fillfactor = 10)");
         shape.keyColumns = {QStringLiteral("a")};
         // SQLite's rowid makes it editable; PostgreSQL browses it by ctid.
         shape.order = serverTables ? QStringLiteral("ctid") : QStringLiteral("rowid");
@@ -250,7 +254,7 @@ QMap<QString, QString> KeyShapeContract::createShape(const QString &name)
     const Shape shape = *shapeFor(name, fixture().engineName());
     const QString table = shape.view ? tableName + QStringLiteral("_rows") : tableName;
     fixture().exec(QStringLiteral("CREATE TABLE %1 (%2)%3")
-                       .arg(table, shape.columns, shape.withoutRowid ? QStringLiteral(" WITHOUT ROWID") : QString()));
+                       .arg(table, shape.columns, shape.withoutRowid ? QStringLiteral(" WITHOUT ROWID") : shape.storage));
     if (shape.view)
         fixture().exec(QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %2 ORDER BY a").arg(tableName, table));
     // Inserted out of key order, so that an order by insertion shows.

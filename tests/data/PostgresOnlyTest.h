@@ -15,6 +15,7 @@ private Q_SLOTS:
     void loginAsksOnlyWhenThePasswordIsDemanded_data();
     void loginAsksOnlyWhenThePasswordIsDemanded();
     void keyStatisticsComeFromTheLastAnalysis();
+    void keylessTableIsReadInBandsOfPages();
     void lostConnectionConnectsAgainInPlace();
     void serverEndsLongWaitsOnItsOwn();
 };
