@@ -41,8 +41,10 @@ if [[ ! -f $data/PG_VERSION ]]; then
   as_owner "$bin/initdb" -D "$data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$state/initdb.log" 2>&1 ||
     { cat "$state/initdb.log" >&2; exit 1; }
   printf 'host all all 127.0.0.1/32 trust\n' >"$data/pg_hba.conf"
-  [[ $(id -u) -eq 0 ]] && chown postgres: "$data/pg_hba.conf"
 fi
+# The server's account owns the cluster, also after scripts/test handed build/
+# to its test account.
+[[ $(id -u) -eq 0 ]] && chown -R postgres: "$data"
 
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 port="${QUORVEL_BENCH_PG_PORT:-56432}"
