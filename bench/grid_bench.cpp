@@ -97,6 +97,15 @@ QString ensureValuesDatabase(const QDir &folder, bool longValues)
     return name;
 }
 
+// The time of a raw read; its checksum is used so the reads are not optimised away.
+double finished(const QElapsedTimer &timer, qint64 sum)
+{
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (sum < 0) // never
+        throw std::runtime_error("negative checksum");
+    return ms;
+}
+
 // Reads `limit` rows of `sql` with raw sqlite3 calls, opening the file afresh.
 double rawRead(const QString &path, const char *sql, qint64 limit)
 {
@@ -112,10 +121,7 @@ double rawRead(const QString &path, const char *sql, qint64 limit)
         sum += sqlite3_column_int64(stmt, 0) + sqlite3_column_bytes(stmt, 1);
     sqlite3_finalize(stmt);
     sqlite3_close(db);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    if (sum < 0) // never: keeps the reads from being optimised away
-        throw std::runtime_error("negative checksum");
-    return ms;
+    return finished(timer, sum);
 }
 
 // The same `limit` rows of the values tables read the way a page reads them:
@@ -146,10 +152,7 @@ double rawHeadsRead(const QString &path, qint64 limit)
     sqlite3_blob_close(blob);
     sqlite3_finalize(stmt);
     sqlite3_close(db);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    if (sum < 0) // never: keeps the reads from being optimised away
-        throw std::runtime_error("negative checksum");
-    return ms;
+    return finished(timer, sum);
 }
 
 double median(std::vector<double> values)
