@@ -47,10 +47,10 @@ void check(int rc, sqlite3 *db, const char *what)
         throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
-// big<rows>.db with big(id INTEGER PRIMARY KEY, name VARCHAR(20), amount INTEGER).
-QString ensureDatabase(const QDir &folder, qint64 rows)
+// The database `name` in `folder`, made by `sql` unless it is there already.
+// It is filled under another name, so a run broken off leaves no half table.
+QString ensureFile(const QDir &folder, const QString &name, const QString &sql)
 {
-    const QString name = QStringLiteral("big%1.db").arg(rows);
     const QString path = folder.filePath(name);
     if (QFile::exists(path))
         return name;
@@ -58,15 +58,21 @@ QString ensureDatabase(const QDir &folder, qint64 rows)
     QFile::remove(partial);
     sqlite3 *db = nullptr;
     check(sqlite3_open(partial.toUtf8().constData(), &db), db, "open");
-    const QByteArray sql = QStringLiteral(
-        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-        "CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(20), amount INTEGER);"
-        "WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < %1) "
-        "INSERT INTO big SELECT g, 'row ' || g, g % 1000 FROM s;").arg(rows).toUtf8();
-    check(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), db, "fill");
+    const QByteArray statements = QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;").toUtf8() + sql.toUtf8();
+    check(sqlite3_exec(db, statements.constData(), nullptr, nullptr, nullptr), db, "fill");
     sqlite3_close(db);
     QFile::rename(partial, path);
     return name;
+}
+
+// big<rows>.db with big(id INTEGER PRIMARY KEY, name VARCHAR(20), amount INTEGER).
+QString ensureDatabase(const QDir &folder, qint64 rows)
+{
+    return ensureFile(folder, QStringLiteral("big%1.db").arg(rows),
+                      QStringLiteral("CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(20), amount INTEGER);"
+                                     "WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < %1) "
+                                     "INSERT INTO big SELECT g, 'row ' || g, g % 1000 FROM s;")
+                          .arg(rows));
 }
 
 // values<kind>.db with big(id INTEGER PRIMARY KEY, name VARCHAR(20), doc TEXT,
@@ -74,27 +80,14 @@ QString ensureDatabase(const QDir &folder, qint64 rows)
 // (about 900 MB) for "long", a short text and a 2-byte blob for "short".
 QString ensureValuesDatabase(const QDir &folder, bool longValues)
 {
-    const QString name = longValues ? QStringLiteral("values_long.db") : QStringLiteral("values_short.db");
-    const QString path = folder.filePath(name);
-    if (QFile::exists(path))
-        return name;
-    const QString partial = path + QStringLiteral(".part");
-    QFile::remove(partial);
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(partial.toUtf8().constData(), &db), db, "open");
-    const QByteArray sql = QStringLiteral(
-        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-        "CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(20), doc TEXT, picture BLOB);"
-        "WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < 300) "
-        "INSERT INTO big SELECT g, 'row ' || g, %1, %2 FROM s;")
-                               .arg(longValues ? QStringLiteral("'line ' || g || char(10) || printf('%.999990c', 'x')")
-                                               : QStringLiteral("'line ' || g"),
-                                    longValues ? QStringLiteral("randomblob(2097152)") : QStringLiteral("X'0102'"))
-                               .toUtf8();
-    check(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), db, "fill");
-    sqlite3_close(db);
-    QFile::rename(partial, path);
-    return name;
+    return ensureFile(
+        folder, longValues ? QStringLiteral("values_long.db") : QStringLiteral("values_short.db"),
+        QStringLiteral("CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(20), doc TEXT, picture BLOB);"
+                       "WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s WHERE g < 300) "
+                       "INSERT INTO big SELECT g, 'row ' || g, %1, %2 FROM s;")
+            .arg(longValues ? QStringLiteral("'line ' || g || char(10) || printf('%.999990c', 'x')")
+                            : QStringLiteral("'line ' || g"),
+                 longValues ? QStringLiteral("randomblob(2097152)") : QStringLiteral("X'0102'")));
 }
 
 // The time of a raw read; its checksum is used so the reads are not optimised away.

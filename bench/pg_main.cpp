@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 
 #include "Measure.h"
 #include "TableWork.h"
@@ -35,6 +36,39 @@ QStringList selectedCases;
 bool wanted(const char *name)
 {
     return selectedCases.isEmpty() || selectedCases.contains(QLatin1String(name));
+}
+
+// The plain statements that read what a case reads through Table.
+struct RawReads {
+    std::function<void()> lastPage;
+    std::function<void(long long)> pageAtOffset;
+    std::function<void(int)> readRows;
+};
+
+// Last, MoveBy(rows / 2) and 1 000 Next on `table`, each beside its raw read;
+// the case names carry `prefix`.
+void navigationCases(const char *prefix, Table &table, long long rows, int repeat, const RawReads &raw)
+{
+    const auto name = [prefix](const char *base) -> QByteArray { return QByteArray(prefix) + base; };
+    if (wanted(name("last").constData())) {
+        const double lastRaw = Measure::medianMs(repeat, raw.lastPage);
+        const double lastMs = Measure::medianMs(repeat, [&] { table.Last(); }, [&] { table.First(); });
+        report(name("last").constData(), rows, lastMs, lastRaw);
+    }
+    if (wanted(name("middle").constData())) {
+        const long long middle = rows / 2;
+        const double middleRaw = Measure::medianMs(repeat, [&] { raw.pageAtOffset(middle); });
+        const double middleMs = Measure::medianMs(repeat, [&] { table.MoveBy(int(middle)); }, [&] { table.First(); });
+        report(name("middle").constData(), rows, middleMs, middleRaw);
+    }
+    if (wanted(name("next1000").constData())) {
+        const double nextRaw = Measure::medianMs(repeat, [&] { raw.readRows(1001); });
+        const double nextMs = Measure::medianMs(repeat, [&] {
+            for (int i = 0; i < 1000; ++i)
+                table.Next();
+        }, [&] { table.First(); });
+        report(name("next1000").constData(), rows, nextMs, nextRaw);
+    }
 }
 
 QString writeAliases(const QString &folder, const PgBench::Server &server, const QList<long long> &sizes)
@@ -71,54 +105,20 @@ void runSize(const PgBench::Server &server, const QString &aliasFile, long long 
     TableWork work(aliasFile, alias);
     Table &table = work.table();
 
-    if (wanted("last")) {
-        const double lastRaw = Measure::medianMs(repeat, [&] { raw.lastPage(); });
-        const double lastMs = Measure::medianMs(repeat, [&] { table.Last(); }, [&] { table.First(); });
-        report("last", rows, lastMs, lastRaw);
-    }
+    navigationCases("", table, rows, repeat,
+                    {[&] { raw.lastPage(); }, [&](long long offset) { raw.pageAtOffset(offset); },
+                     [&](int count) { raw.readRows(count); }});
     if (wanted("jump")) {
         const double jumpRaw = Measure::medianMs(repeat, [&] { raw.jumpToMiddle(); });
         const double jumpMs = Measure::medianMs(repeat, [&] { table.moveToPosition(0.5); }, [&] { table.First(); });
         report("jump", rows, jumpMs, jumpRaw);
     }
-    if (wanted("middle")) {
-        const long long middle = rows / 2;
-        const double middleRaw = Measure::medianMs(repeat, [&] { raw.pageAtOffset(middle); });
-        const double middleMs = Measure::medianMs(repeat, [&] { table.MoveBy(int(middle)); }, [&] { table.First(); });
-        report("middle", rows, middleMs, middleRaw);
-    }
-    if (wanted("next1000")) {
-        const double nextRaw = Measure::medianMs(repeat, [&] { raw.readRows(1001); });
-        const double nextMs = Measure::medianMs(repeat, [&] {
-            for (int i = 0; i < 1000; ++i)
-                table.Next();
-        }, [&] { table.First(); });
-        report("next1000", rows, nextMs, nextRaw);
-    }
     if (wanted("keyless_last") || wanted("keyless_middle") || wanted("keyless_next1000")) {
         PgBench::ensureKeylessTable(server, database);
         TableWork heapWork(aliasFile, alias, QStringLiteral("t_heap"));
-        Table &heap = heapWork.table();
-        if (wanted("keyless_last")) {
-            const double lastRaw = Measure::medianMs(repeat, [&] { raw.keylessLastPage(); });
-            const double lastMs = Measure::medianMs(repeat, [&] { heap.Last(); }, [&] { heap.First(); });
-            report("keyless_last", rows, lastMs, lastRaw);
-        }
-        if (wanted("keyless_middle")) {
-            const long long middle = rows / 2;
-            const double middleRaw = Measure::medianMs(repeat, [&] { raw.keylessPageAtOffset(middle); });
-            const double middleMs =
-                Measure::medianMs(repeat, [&] { heap.MoveBy(int(middle)); }, [&] { heap.First(); });
-            report("keyless_middle", rows, middleMs, middleRaw);
-        }
-        if (wanted("keyless_next1000")) {
-            const double nextRaw = Measure::medianMs(repeat, [&] { raw.keylessReadRows(1001); });
-            const double nextMs = Measure::medianMs(repeat, [&] {
-                for (int i = 0; i < 1000; ++i)
-                    heap.Next();
-            }, [&] { heap.First(); });
-            report("keyless_next1000", rows, nextMs, nextRaw);
-        }
+        navigationCases("keyless_", heapWork.table(), rows, repeat,
+                        {[&] { raw.keylessLastPage(); }, [&](long long offset) { raw.keylessPageAtOffset(offset); },
+                         [&](int count) { raw.keylessReadRows(count); }});
     }
     if (rows == 1000000 && wanted("walk")) {
         table.First();

@@ -3,6 +3,7 @@
 # column and a long multi-line text, under Xvfb with openbox:
 #   scripts/grid-shot.sh [build/quorvel] [shot.png]
 set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 binary="$(realpath "${1:-build/quorvel}")"
 shot="$(realpath -m "${2:-grid-shot.png}")"
 work="$(mktemp -d)"
@@ -22,25 +23,14 @@ printf '[Docs]\nDriver=SQLITE\nDatabase=docs.db\n' > "$work/aliases.ini"
 printf '[MainForm]\r\nTop=20\r\nLeft=20\r\nHeight=420\r\nWidth=900\r\nPanelWidth=200\r\nFontName=%s\r\nFontSize=10\r\nFontColor=clWindowText\r\nFontBold=False\r\nFontItalic=False\r\nFontUnderline=False\r\nFontStrikeOut=False\r\nDefToolBar=True\r\nFontToolBar=True\r\n' \
   "$(printf '\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e')" > "$work/Quorvel.ini"
 
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-export DISPLAY=":$display"
 unset QT_QPA_PLATFORM
-Xvfb "$DISPLAY" -screen 0 1000x520x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-sleep 0.5
+# shellcheck source=../tests/smoke/xserver.sh
+source "$root/tests/smoke/xserver.sh"
+start_xvfb 1000x520
+start_openbox
 QUORVEL_ALIASES="$work/aliases.ini" "$work/quorvel" >"$work/out.log" 2>&1 &
 app_pid=$!
-window=""
-for _ in $(seq 100); do
-  window="$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n 1 || true)"
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { cat "$work/out.log"; echo "no window" >&2; exit 1; }
+wait_for_window || { cat "$work/out.log"; echo "no window" >&2; exit 1; }
 sleep 1
 read -r win_x win_y win_h < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /^  Height/ {h=$NF} END {print x, y, h}')
 # Focus the tree by clicking its empty lower part; the root, the alias (lists

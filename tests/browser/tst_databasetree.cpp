@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <functional>
 #include <unistd.h>
 
 // The tree of aliases and tables over real SQLite aliases: how it is built and
@@ -30,6 +31,38 @@ class DatabaseTreeTest : public QObject {
     {
         QCOMPARE(db->exec(QStringLiteral("CREATE TABLE \"%1\" (id INTEGER PRIMARY KEY, v TEXT)").arg(name)), QString());
         QCOMPARE(db->exec(QStringLiteral("INSERT INTO \"%1\" VALUES (1, 'a'), (2, 'b')").arg(name)), QString());
+    }
+    // The alias 売上 with the tables alpha and beta, alpha open; its node.
+    static QTreeWidgetItem *openAlphaBesideBeta(TableScenario &s, ScenarioDatabase *&db)
+    {
+        QString alias;
+        db = s.addAlias(Backend::Sqlite, u8("売上"), &alias);
+        addTable(db, QStringLiteral("alpha"));
+        addTable(db, QStringLiteral("beta"));
+        s.start();
+        s.click(s.node(alias));
+        QTreeWidgetItem *aliasNode = s.node(alias);
+        s.click(s.node(QStringLiteral("alpha"), aliasNode));
+        return aliasNode;
+    }
+    // Boxes are answered by a real modal dialog that closes after a moment,
+    // so the mouse events of that moment go to the dialog, as with a person.
+    static void answerAfterAModalMoment(std::function<int(const ModalSeam::MessageBoxRequest &)> answer)
+    {
+        ModalSeam::setMessageBoxHandler([answer](const ModalSeam::MessageBoxRequest &request) {
+            QDialog dialog;
+            QTimer::singleShot(50, &dialog, &QDialog::accept);
+            dialog.exec();
+            return answer(request);
+        });
+    }
+    static void mouseOn(TableScenario &s, QTreeWidgetItem *node, bool press)
+    {
+        const QPoint at = s.form->TreeView1->visualItemRect(node).center();
+        if (press)
+            QTest::mousePress(s.form->TreeView1->viewport(), Qt::LeftButton, {}, at);
+        else
+            QTest::mouseRelease(s.form->TreeView1->viewport(), Qt::LeftButton, {}, at);
     }
 
 private Q_SLOTS:
@@ -447,36 +480,25 @@ private Q_SLOTS:
     void clickRunFollowsAModalBoxThatTookTheRelease()
     {
         TableScenario s;
-        QString alias;
-        ScenarioDatabase *db = s.addAlias(Backend::Sqlite, u8("売上"), &alias);
-        addTable(db, QStringLiteral("alpha"));
-        addTable(db, QStringLiteral("beta"));
-        s.start();
-        s.click(s.node(alias));
-        QTreeWidgetItem *aliasNode = s.node(alias);
-        s.click(s.node(QStringLiteral("alpha"), aliasNode));
+        ScenarioDatabase *db = nullptr;
+        QTreeWidgetItem *aliasNode = openAlphaBesideBeta(s, db);
         s.postEdit(QStringLiteral("v"), QStringLiteral("changed"));
 
-        // A real modal dialog answers "No" after a moment; only the press reaches the tree.
+        // The question is answered "No"; only the press reaches the tree.
         int questions = 0;
-        ModalSeam::setMessageBoxHandler([&questions](const ModalSeam::MessageBoxRequest &request) {
+        answerAfterAModalMoment([&questions](const ModalSeam::MessageBoxRequest &request) {
             ++questions;
-            QDialog dialog;
-            QTimer::singleShot(50, &dialog, &QDialog::accept);
-            dialog.exec();
             return int(request.buttons.indexOf(u8("いいえ(&N)")));
         });
         QTreeWidgetItem *beta = s.node(QStringLiteral("beta"), aliasNode);
         s.opens = 0;
-        QTest::mousePress(s.form->TreeView1->viewport(), Qt::LeftButton, {},
-                          s.form->TreeView1->visualItemRect(beta).center());
+        mouseOn(s, beta, true);
         QTRY_COMPARE(s.opens, 2);
         QCOMPARE(questions, 1);
         QCOMPARE(s.form->Table1->TableName(), QStringLiteral("beta"));
         QCOMPARE(db->column(QStringLiteral("SELECT v FROM alpha ORDER BY id")), (QStringList{"a", "b"}));
         // The release that arrives late (the box had none to take) runs nothing more.
-        QTest::mouseRelease(s.form->TreeView1->viewport(), Qt::LeftButton, {},
-                            s.form->TreeView1->visualItemRect(beta).center());
+        mouseOn(s, beta, false);
         QCoreApplication::processEvents();
         QCOMPARE(s.opens, 2);
         ModalSeam::setMessageBoxHandler({});
@@ -487,34 +509,23 @@ private Q_SLOTS:
     void failureBoxThatTookTheReleaseIsShownOnce()
     {
         TableScenario s;
-        QString alias;
-        ScenarioDatabase *db = s.addAlias(Backend::Sqlite, u8("売上"), &alias);
-        addTable(db, QStringLiteral("alpha"));
-        addTable(db, QStringLiteral("beta"));
-        s.start();
-        s.click(s.node(alias));
-        QTreeWidgetItem *aliasNode = s.node(alias);
-        s.click(s.node(QStringLiteral("alpha"), aliasNode));
+        ScenarioDatabase *db = nullptr;
+        QTreeWidgetItem *aliasNode = openAlphaBesideBeta(s, db);
         QCOMPARE(db->exec(QStringLiteral("DROP TABLE beta")), QString());
 
         int boxes = 0;
-        ModalSeam::setMessageBoxHandler([&boxes](const ModalSeam::MessageBoxRequest &) {
+        answerAfterAModalMoment([&boxes](const ModalSeam::MessageBoxRequest &) {
             ++boxes;
-            QDialog dialog;
-            QTimer::singleShot(50, &dialog, &QDialog::accept);
-            dialog.exec();
             return 0;
         });
         QTreeWidgetItem *beta = s.node(QStringLiteral("beta"), aliasNode);
-        QTest::mousePress(s.form->TreeView1->viewport(), Qt::LeftButton, {},
-                          s.form->TreeView1->visualItemRect(beta).center());
+        mouseOn(s, beta, true);
         QTRY_COMPARE(boxes, 1);
         // Let the queued click run, then nothing more is shown.
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QCOMPARE(boxes, 1);
-        QTest::mouseRelease(s.form->TreeView1->viewport(), Qt::LeftButton, {},
-                            s.form->TreeView1->visualItemRect(beta).center());
+        mouseOn(s, beta, false);
         QCoreApplication::processEvents();
         QCOMPARE(boxes, 1);
         // A new click tries again.

@@ -35,22 +35,14 @@ unset QT_QPA_PLATFORM
 # shellcheck source=../smoke/xserver.sh
 source "$source_dir/tests/smoke/xserver.sh"
 start_xvfb
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-# A window mapped while the window manager is still starting may stay unmapped.
-for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+start_openbox
 
 : > "$work/aliases.ini"
 QUORVEL_ALIASES="$work/aliases.ini" ODBCSYSINI="$work" ODBCINI="$work/odbc.ini" \
   "$prefix/bin/quorvel" >"$work/out.log" 2>&1 &
 app_pid=$!
-window=""
-for _ in $(seq 1800); do  # a loaded machine may take long (a fresh HOME has no font cache)
-  window="$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n 1 || true)"
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-if [ -z "$window" ]; then
+# A loaded machine may take long: a fresh HOME has no font cache.
+if ! wait_for_window 1800; then
   cat "$work/out.log"
   xdotool search --name '.' getwindowname %@ 2>/dev/null || true
   fail "no window titled Quorvel"

@@ -19,9 +19,7 @@ unset QT_QPA_PLATFORM
 # shellcheck source=xserver.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xserver.sh"
 start_xvfb
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-sleep 0.5
+start_openbox
 
 # A settings file beside the binary places and sizes the outer frame.
 printf '[MainForm]\r\nTop=120\r\nLeft=150\r\nHeight=500\r\nWidth=760\r\nPanelWidth=250\r\n' > "$work/Quorvel.ini"
@@ -34,13 +32,7 @@ QUORVEL_ALIASES="${SMOKE_ALIASES:-$empty_aliases}" ODBCSYSINI="$work" ODBCINI="$
   "$work/quorvel" >"$work/out.log" 2>&1 &
 app_pid=$!
 
-window=""
-for _ in $(seq 100); do
-  window="$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n 1 || true)"
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { cat "$work/out.log"; fail "no window titled Quorvel"; }
+wait_for_window || { cat "$work/out.log"; fail "no window titled Quorvel"; }
 sleep 1
 
 # Outer frame as the window manager reports it: left, top, width, height.
