@@ -1,6 +1,5 @@
 #include "about/TAboutBox.h"
 
-#include "app/Main.h"
 #include "controls/Resources.h"
 #include "platform/KeepRestored.h"
 #include "platform/ModalSeam.h"

@@ -30,3 +30,6 @@ protected:
 private:
     bool m_placed = false;
 };
+
+// The one About box, set as soon as it exists; Help > About shows it.
+extern TAboutBox *AboutBox;

@@ -1,8 +1,9 @@
 // Start-up and close of the main window, and the status-bar hints.
-#include "app/Main.h"
 #include "app/TMainForm.h"
 #include "data/Table.h"
+#include "editing/TableEditor.h"
 #include "platform/Application.h"
+#include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/WaitCursor.h"
@@ -15,8 +16,7 @@ void TMainForm::FormCreate()
 {
     LoadWindowSettings(QStringLiteral("MainForm"), *this);
     Application::instance().OnHint = [this] { DisplayHint(); };
-    CurrentDatabaseIndex = -1;
-    TableModified = false;
+    m_tableEditor->clearTableState(); // CurrentDatabaseIndex -1, TableModified false
     BuildAliasTree(); // guards itself with its own error box
 }
 
@@ -38,7 +38,7 @@ void TMainForm::FormClose()
     try {
         SaveWindowSettings(QStringLiteral("MainForm"), *this);
     } catch (const Exception &error) {
-        Application::instance().HandleException(error);
+        ReportError(error);
     }
     const WaitCursor wait;
     Table1->Close(); // a refused commit or rollback propagates: the window stays open

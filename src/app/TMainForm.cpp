@@ -1,18 +1,25 @@
 #include "app/TMainForm.h"
 
-#include "app/Components.h"
+#include "app/CoolBar.h"
 #include "app/Main.h"
 #include "app/MenuStyle.h"
 #include "app/PanelSplitter.h"
 #include "app/ToolBar.h"
+#include "appearance/ColorDialog.h"
+#include "appearance/FontCommands.h"
+#include "appearance/FontDialog.h"
+#include "appearance/ToolbarCommands.h"
+#include "browser/DatabaseTree.h"
+#include "browser/ImageList.h"
 #include "browser/TreeClickRelay.h"
 #include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"
 #include "controls/Resources.h"
 #include "data/DataSource.h"
-#include "editing/ClipboardShortcuts.h"
 #include "data/Session.h"
 #include "data/Table.h"
+#include "editing/ClipboardShortcuts.h"
+#include "editing/TableEditor.h"
 #include "platform/Application.h"
 #include "settings/OuterFrame.h"
 
@@ -31,8 +38,6 @@
 #include <QVBoxLayout>
 
 TMainForm *MainForm = nullptr;
-int CurrentDatabaseIndex = 0;
-bool TableModified = false;
 
 namespace {
 
@@ -270,7 +275,15 @@ TMainForm::TMainForm(QWidget *parent)
       Name_Panel(captionPanel(Right_Panel, "Name_Panel", "")),
       DBGrid1(hiddenGrid(Right_Panel)),
       StatusBar1(newStatusBar(this)),
-      m_font(designFont())
+      m_font(designFont()),
+      m_tableEditor(std::make_unique<TableEditor>(TableEditor::Controls{
+          Table1, DBGrid1, Name_Panel, TreeView1, Cut_EditMenu, Copy_EditMenu, Paste_EditMenu, Cut_SpeedButton,
+          Copy_SpeedButton, Paset_SpeedButton, Commit_SpeedButton, RollBack_SpeedButton})),
+      m_databaseTree(std::make_unique<DatabaseTree>(TreeView1, *ImageList1, *Table1, [this] { OpenTableNode(); })),
+      m_fontCommands(std::make_unique<FontCommands>(*this, FontName_ComboBox, FontSize_ComboBox, DBGrid1, FontDialog1,
+                                                    ColorDialog1)),
+      m_toolbarCommands(
+          std::make_unique<ToolbarCommands>(Def_ToolBar_ShowMenu, Font_ToolBar_ShowMenu, ToolBar1, ToolBar2))
 {
     DataSource1->setDataSet(Table1);
     DBNavigator1->setDataSource(DataSource1);
@@ -375,74 +388,6 @@ void TMainForm::arrangePanels()
     Splitter1->setPanelWidth(233);
     setCentralWidget(Splitter1);
     setStatusBar(StatusBar1);
-}
-
-void TMainForm::wireEvents()
-{
-    auto on = [this](QAction *action, void (TMainForm::*handler)()) {
-        connect(action, &QAction::triggered, this, guarded([this, handler] { (this->*handler)(); }));
-    };
-    auto onClick = [this](QToolButton *button, void (TMainForm::*handler)()) {
-        connect(button, &QToolButton::clicked, this, guarded([this, handler] { (this->*handler)(); }));
-    };
-    on(Exit_FileMenu, &TMainForm::Exit_FileMenuClick);
-    on(Cut_EditMenu, &TMainForm::Cut_EditMenuClick);
-    on(Copy_EditMenu, &TMainForm::Copy_EditMenuClick);
-    on(Paste_EditMenu, &TMainForm::Paste_EditMenuClick);
-    // Qt flips a checkable item's mark before `triggered`; the handlers flip it
-    // themselves, so Qt's flip is undone first.
-    auto onCheckItem = [this](QAction *action, void (TMainForm::*handler)()) {
-        connect(action, &QAction::triggered, this, guarded([this, action, handler] {
-                    {
-                        const QSignalBlocker blocker(action);
-                        action->setChecked(!action->isChecked());
-                    }
-                    (this->*handler)();
-                }));
-    };
-    onCheckItem(Def_ToolBar_ShowMenu, &TMainForm::Def_ToolBar_ShowMenuClick);
-    onCheckItem(Font_ToolBar_ShowMenu, &TMainForm::Font_ToolBar_ShowMenuClick);
-    on(Font_ShowMenu, &TMainForm::Font_ShowMenuClick);
-    on(About_HelpMenu, &TMainForm::About_HelpMenuClick);
-    connect(Show_Menu, &QMenu::aboutToShow, this, guarded([this] { Show_MenuClick(); }));
-
-    onClick(Cut_SpeedButton, &TMainForm::Cut_EditMenuClick);
-    onClick(Copy_SpeedButton, &TMainForm::Copy_EditMenuClick);
-    onClick(Paset_SpeedButton, &TMainForm::Paste_EditMenuClick);
-    onClick(Commit_SpeedButton, &TMainForm::Commit_SpeedButtonClick);
-    onClick(RollBack_SpeedButton, &TMainForm::RollBack_SpeedButtonClick);
-    onClick(Bold_SpeedButton, &TMainForm::Bold_SpeedButtonClick);
-    onClick(Italic_SpeedButton, &TMainForm::Italic_SpeedButtonClick);
-    onClick(UnderLine_SpeedButton, &TMainForm::Underline_SpeedButtonClick);
-    onClick(ChatColor_SpeedButton, &TMainForm::CharColor_SpeedButtonClick);
-
-    // Only the user's edits and picks are changes; text the program sets is not.
-    connect(FontName_ComboBox->lineEdit(), &QLineEdit::textEdited, this,
-            guarded([this] { FontName_ComboBoxChange(); }));
-    connect(FontName_ComboBox, &QComboBox::activated, this, guarded([this] { FontName_ComboBoxChange(); }));
-    connect(FontSize_ComboBox->lineEdit(), &QLineEdit::textEdited, this,
-            guarded([this] { FontSize_ComboBoxChange(); }));
-    connect(FontSize_ComboBox, &QComboBox::activated, this, guarded([this] { FontSize_ComboBoxChange(); }));
-
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, guarded([this] { TreeView1Change(); }));
-    // The click runs after the change run even when a modal box of that run
-    // swallowed the mouse release.
-    new TreeClickRelay(TreeView1, guarded([this] { TreeView1Click(); }));
-
-    // Table events run inside the table's own methods: their errors propagate to
-    // whoever moved the table, as the data-access layer expects.
-    Table1->AfterOpen = [this] { Table1AfterOpen(); };
-    Table1->BeforeClose = [this] { Table1BeforeClose(); };
-    Table1->AfterClose = [this] { Table1AfterClose(); };
-    Table1->AfterPost = [this] { Table1AfterPost(); };
-    Table1->AfterDelete = [this] { Table1AfterDelete(); };
-    DBNavigator1->BeforeAction = [this](DBNavigator::NavigateBtn) { DBNavigator1BeforeAction(); };
-}
-
-void TMainForm::setFont(const TFont &font)
-{
-    m_font = font;
-    applyWindowFont();
 }
 
 void TMainForm::applyWindowFont()

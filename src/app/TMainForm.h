@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QMainWindow>
+#include <memory>
 
 #include "platform/Graphics.h"
+#include "settings/SettingsWindow.h"
 
 class QAction;
 class QComboBox;
@@ -18,22 +20,26 @@ class QWidget;
 
 class ColorDialog;
 class CoolBar;
-class Database;
+class DatabaseTree;
 class DataSource;
 class DBGrid;
 class DBNavigator;
+class FontCommands;
 class FontDialog;
 class ImageList;
 class MenuStyle;
 class PanelSplitter;
 class Table;
+class TableEditor;
 class ToolBar;
+class ToolbarCommands;
 
-// The program's one working window. Its handlers are defined in the folder of
-// the subsystem they belong to: app/ (start-up, close, hints), browser/ (tree),
-// editing/ (tables, transactions, column titles, clipboard), appearance/ (font
-// and toolbar commands), about/.
-class TMainForm : public QMainWindow {
+// The program's one working window. It builds the components, owns the
+// subsystems that do the work and connects them: the tree (browser/), the open
+// table (editing/), the font and toolbar commands (appearance/). Every handler
+// keeps its documented name here and hands the event to its subsystem; only
+// start-up, close and the hints are the window's own.
+class TMainForm : public QMainWindow, public SettingsWindow {
     Q_OBJECT
 
     // Declared before the components, so they are set first: whether every
@@ -109,39 +115,55 @@ public:
     DBGrid *const DBGrid1;
     QStatusBar *const StatusBar1;
 
-    // --- Event handlers, in declared order -----------------------------------
-    void TreeView1Click();                   // browser/
-    void FormCreate();                       // app/
-    void FormClose();                        // app/
-    void Table1BeforeClose();                // editing/
-    void Table1AfterPost();                  // editing/
-    void Table1AfterDelete();                // editing/
-    void Cut_EditMenuClick();                // editing/
-    void Copy_EditMenuClick();               // editing/
-    void Paste_EditMenuClick();              // editing/
-    void FontName_ComboBoxChange();          // appearance/
-    void FontSize_ComboBoxChange();          // appearance/
-    void Font_ShowMenuClick();               // appearance/
-    void Bold_SpeedButtonClick();            // appearance/
-    void Italic_SpeedButtonClick();          // appearance/
-    void Underline_SpeedButtonClick();       // appearance/
-    void CharColor_SpeedButtonClick();       // appearance/
-    void Def_ToolBar_ShowMenuClick();        // appearance/
-    void Font_ToolBar_ShowMenuClick();       // appearance/
-    void About_HelpMenuClick();              // about/
-    void Show_MenuClick();                   // appearance/
-    void Table1AfterOpen();                  // editing/
-    void Table1AfterClose();                 // editing/
-    void TreeView1Change();                  // browser/
-    void DBNavigator1BeforeAction();         // editing/
-    void Exit_FileMenuClick();               // app/
-    void Commit_SpeedButtonClick();          // editing/
-    void RollBack_SpeedButtonClick();        // editing/
+    // --- Event handlers, in declared order, and who does the work ------------
+    void TreeView1Click();                   // DatabaseTree
+    void FormCreate();                       // the window's own
+    void FormClose();                        // the window's own
+    void Table1BeforeClose();                // TableEditor
+    void Table1AfterPost();                  // TableEditor
+    void Table1AfterDelete();                // TableEditor
+    void Cut_EditMenuClick();                // TableEditor
+    void Copy_EditMenuClick();               // TableEditor
+    void Paste_EditMenuClick();              // TableEditor
+    void FontName_ComboBoxChange();          // FontCommands
+    void FontSize_ComboBoxChange();          // FontCommands
+    void Font_ShowMenuClick();               // FontCommands
+    void Bold_SpeedButtonClick();            // FontCommands
+    void Italic_SpeedButtonClick();          // FontCommands
+    void Underline_SpeedButtonClick();       // FontCommands
+    void CharColor_SpeedButtonClick();       // FontCommands
+    void Def_ToolBar_ShowMenuClick();        // ToolbarCommands
+    void Font_ToolBar_ShowMenuClick();       // ToolbarCommands
+    void About_HelpMenuClick();              // AboutBox
+    void Show_MenuClick();                   // ToolbarCommands
+    void Table1AfterOpen();                  // TableEditor
+    void Table1AfterClose();                 // TableEditor
+    void TreeView1Change();                  // DatabaseTree
+    void DBNavigator1BeforeAction();         // TableEditor
+    void Exit_FileMenuClick();               // the window's own
+    void Commit_SpeedButtonClick();          // TableEditor
+    void RollBack_SpeedButtonClick();        // TableEditor
 
-    // --- The window font: reaches the tree and the grid only -----------------
-    const TFont &Font() const { return m_font; }
-    void setFont(const TFont &font);
+    // The open table and its state (CurrentDatabaseIndex, TableModified).
+    TableEditor &tableEditor() const { return *m_tableEditor; }
+
+    // --- The window settings' view of the window (SettingsWindow) ------------
+    QRect outerFrame() const override;
+    void setOuterTop(int top) override;
+    void setOuterLeft(int left) override;
+    void setOuterHeight(int height) override;
+    void setOuterWidth(int width) override;
+    int panelWidth() const override;
+    void setPanelWidth(int width) override;
+    // The window font: reaches the tree and the grid only.
+    const TFont &Font() const override { return m_font; }
+    void setFont(const TFont &font) override;
     using QMainWindow::setFont;
+    void setFontNameItems(const QStringList &names) override;
+    void setFontNameText(const QString &text) override;
+    void setFontSizeText(const QString &text) override;
+    bool toolBarShown(Bar bar) const override;
+    void setToolBarShown(Bar bar, bool shown) override;
 
     // No menu of toolbars on a right-click: their visibility changes through
     // the View menu, the stored settings and a floating toolbar's close button.
@@ -154,18 +176,11 @@ protected:
 
 private:
     // --- Operations no event calls directly ----------------------------------
-    void DisplayHint();                      // app/
-    void BuildAliasTree();                   // browser/
-    void ListAliasTables();                  // browser/
-    void OpenTableNode();                    // editing/
-    void LoadColumnTitles();                 // editing/
-    // The node activation of TreeView1Click; false when it ended in an error box.
-    bool activateSelectedNode();             // browser/
-    // What Commit and RollBack share once the transaction has ended.
-    void restartTransaction(Database &database);  // editing/
-    // What the bold, italic and underline buttons share.
-    void flipStyleFlag(QString (*read)(const QString &),
-                       void (*write)(const QString &, const QString &)); // appearance/
+    // (ListAliasTables is DatabaseTree's, LoadColumnTitles TableEditor's; each
+    // runs only inside its subsystem.)
+    void DisplayHint();                      // the window's own
+    void BuildAliasTree();                   // DatabaseTree
+    void OpenTableNode();                    // TableEditor
 
     // --- Making the window -----------------------------------------------------
     bool prepare();
@@ -181,7 +196,11 @@ private:
     void applyWindowFont();
 
     TFont m_font;
-    // The node whose activation, run by a mouse press's selection change, ended
-    // in an error box: the click of the same press would only repeat it.
-    QTreeWidgetItem *m_failedPressNode = nullptr;
+
+    // --- The subsystems: made once the components exist, handed what they
+    // drive, and gone before the components are.
+    const std::unique_ptr<TableEditor> m_tableEditor;
+    const std::unique_ptr<DatabaseTree> m_databaseTree;
+    const std::unique_ptr<FontCommands> m_fontCommands;
+    const std::unique_ptr<ToolbarCommands> m_toolbarCommands;
 };

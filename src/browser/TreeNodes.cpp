@@ -1,6 +1,6 @@
 #include "browser/TreeNodes.h"
 
-#include "app/Components.h"
+#include "browser/ImageList.h"
 
 #include <QIcon>
 #include <QTreeWidget>
@@ -68,29 +68,6 @@ void setImages(const QList<QTreeWidgetItem *> &nodes, const ImageList &images, i
         node->setData(0, SelectedIndexRole, selected);
         node->setIcon(0, icon);
     }
-}
-
-void remember(QTreeWidgetItem *node, const QString &aliasName, const QString &engineName)
-{
-    node->setData(0, AliasNameRole, aliasName);
-    node->setData(0, EngineNameRole, engineName);
-    node->setData(0, MadeTextRole, node->text(0));
-}
-
-bool showsItsOwnText(const QTreeWidgetItem *node)
-{
-    const QVariant made = node->data(0, MadeTextRole);
-    return made.isValid() && made.toString() == node->text(0);
-}
-
-QString rememberedAlias(const QTreeWidgetItem *node)
-{
-    return node->data(0, AliasNameRole).toString();
-}
-
-QString rememberedEngineName(const QTreeWidgetItem *node)
-{
-    return node->data(0, EngineNameRole).toString();
 }
 
 int level(const QTreeWidgetItem *node)

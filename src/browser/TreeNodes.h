@@ -9,17 +9,14 @@ class ImageList;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// A tree node carries its text, its two picture numbers and the names it was
-// made from; its level is worked out from its place in the tree.
+// A tree node carries its text and its two picture numbers (and the names it
+// was made from, settings/NodeNames.h); its level is worked out from its place
+// in the tree.
 namespace TreeNodes {
 
 // Item data roles holding the picture numbers, so they can be read back.
 inline constexpr int ImageIndexRole = Qt::UserRole + 1;
 inline constexpr int SelectedIndexRole = Qt::UserRole + 2;
-// Item data roles holding what the node was made from.
-inline constexpr int AliasNameRole = Qt::UserRole + 3;
-inline constexpr int EngineNameRole = Qt::UserRole + 4;
-inline constexpr int MadeTextRole = Qt::UserRole + 5;
 
 int imageIndex(const QTreeWidgetItem *node);
 int selectedIndex(const QTreeWidgetItem *node);
@@ -32,17 +29,6 @@ QTreeWidgetItem *addRoot(QTreeWidget *tree, const ImageList &images, const QStri
 QList<QTreeWidgetItem *> makeNodes(const ImageList &images, const QStringList &texts);
 // Sets both picture numbers of every node in `nodes`, and the icon that shows them.
 void setImages(const QList<QTreeWidgetItem *> &nodes, const ImageList &images, int image, int selected);
-
-// Remembers the alias and the engine name a node stands for, with the text it
-// shows now. Names compared the INI way are no identities (two tables whose
-// names differ in letter case, two aliases with one display name), so while
-// the node shows that text it stands for these names and nothing else.
-void remember(QTreeWidgetItem *node, const QString &aliasName, const QString &engineName);
-// Whether the node still shows the text it was made with (the user can edit
-// node texts in place) and remembers names for it.
-bool showsItsOwnText(const QTreeWidgetItem *node);
-QString rememberedAlias(const QTreeWidgetItem *node);
-QString rememberedEngineName(const QTreeWidgetItem *node);
 
 // 0 for a top-level node, 1 for its children, and so on.
 int level(const QTreeWidgetItem *node);

@@ -216,7 +216,7 @@ void DBGrid::deleteRow()
     const bool inserting = table->state() == Table::dsInsert;
     if (!inserting && table->IsEmpty())
         return;
-    if (MessageDlg(QString::fromUtf8("レコードを削除してもよいですか？"), mtConfirmation, {mbOK, mbCancel}, 0) != mrOk)
+    if (MessageDlg(QString::fromUtf8("レコードを削除してもよいですか？"), mtConfirmation, {mbOK, mbCancel}) != mrOk)
         return;
     if (inserting)
         table->Cancel();

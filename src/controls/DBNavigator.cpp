@@ -125,7 +125,7 @@ void DBNavigator::BtnClick(NavigateBtn which)
     case nbLast: table->Last(); break;
     case nbInsert: table->Insert(); break;
     case nbDelete:
-        if (MessageDlg(QString::fromUtf8("レコードを削除してもよいですか？"), mtConfirmation, {mbOK, mbCancel}, 0) != mrCancel)
+        if (MessageDlg(QString::fromUtf8("レコードを削除してもよいですか？"), mtConfirmation, {mbOK, mbCancel}) != mrCancel)
             table->Delete();
         break;
     case nbEdit: table->Edit(); break;

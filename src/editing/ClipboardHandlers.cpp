@@ -1,6 +1,7 @@
 // Cell clipboard commands and the navigator's focus hook. Each command looks
 // the selected field up in Table1 by name every time it needs it.
-#include "app/TMainForm.h"
+#include "editing/TableEditor.h"
+
 #include "controls/DBGrid.h"
 #include "data/Field.h"
 #include "data/Table.h"
@@ -27,7 +28,7 @@ void checkFieldTakesText(Table &table, const QString &name)
 
 } // namespace
 
-void TMainForm::Cut_EditMenuClick()
+void TableEditor::Cut_EditMenuClick()
 {
     if (!DBGrid1->isVisible())
         return;
@@ -38,7 +39,7 @@ void TMainForm::Cut_EditMenuClick()
     Table1->FieldByName(name)->setAsString(QString());
 }
 
-void TMainForm::Copy_EditMenuClick()
+void TableEditor::Copy_EditMenuClick()
 {
     if (!DBGrid1->isVisible())
         return;
@@ -46,7 +47,7 @@ void TMainForm::Copy_EditMenuClick()
     QGuiApplication::clipboard()->setText(Table1->FieldByName(name)->AsString());
 }
 
-void TMainForm::Paste_EditMenuClick()
+void TableEditor::Paste_EditMenuClick()
 {
     if (!DBGrid1->isVisible())
         return;
@@ -57,7 +58,7 @@ void TMainForm::Paste_EditMenuClick()
     Table1->FieldByName(selectedFieldName(DBGrid1))->setAsString(text);
 }
 
-void TMainForm::DBNavigator1BeforeAction()
+void TableEditor::DBNavigator1BeforeAction()
 {
     if (!DBGrid1->isVisible() || !DBGrid1->isEnabled())
         throw Exception(QString::fromUtf8("無効/非表示ウィンドウにはフォーカスを設定できません"));

@@ -1,9 +1,8 @@
 #include "editing/ClipboardShortcuts.h"
 
-#include "app/ToolBar.h"
-
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QKeyEvent>
 
 ClipboardShortcuts::ClipboardShortcuts(QWidget *window, QAction *cut, QAction *copy, QAction *paste)
@@ -21,7 +20,8 @@ bool ClipboardShortcuts::eventFilter(QObject *watched, QEvent *event)
     if (!widget)
         return false;
     QWidget *window = widget->window();
-    const bool ours = window == m_window || (qobject_cast<ToolBar *>(window) && window->parentWidget() == m_window);
+    // The main window's toolbars float in dock widgets of their own.
+    const bool ours = window == m_window || (qobject_cast<QDockWidget *>(window) && window->parentWidget() == m_window);
     if (!ours)
         return false;
 

@@ -1,18 +1,18 @@
 // Column titles of the grid from the table's title file.
-#include "app/TMainForm.h"
-#include "browser/NodeNames.h"
+#include "editing/TableEditor.h"
+
 #include "controls/DBGrid.h"
 #include "data/Field.h"
 #include "data/Table.h"
 #include "editing/ColumnTitleFile.h"
 #include "platform/ExecutableFolder.h"
-#include "settings/IniFile.h"
+#include "settings/NodeNames.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTreeWidget>
 
-void TMainForm::LoadColumnTitles()
+void TableEditor::LoadColumnTitles()
 {
     const QTreeWidgetItem *tableNode = TreeView1->currentItem();
     if (!tableNode)

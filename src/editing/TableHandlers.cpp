@@ -1,40 +1,36 @@
 // Opening tables from the tree, their transactions, commit and rollback.
-#include "app/Main.h"
-#include "app/TMainForm.h"
-#include "browser/NodeNames.h"
+#include "editing/TableEditor.h"
+
 #include "controls/DBGrid.h"
 #include "data/Database.h"
 #include "data/Session.h"
 #include "data/Table.h"
 #include "engine/ConnectionLost.h"
+#include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageDlg.h"
 #include "platform/WaitCursor.h"
-#include "settings/IniFile.h"
+#include "settings/NodeNames.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QToolButton>
 #include <QTreeWidget>
 
-namespace {
-
 // The open database whose transaction belongs to the open table: the one at
 // CurrentDatabaseIndex of the session's list. An index outside the list (also
 // -1, no such database) is an error of the program's state, reported rather
 // than read past the end.
-Database &sessionDatabase()
+Database &TableEditor::currentDatabase() const
 {
     const auto &databases = Session::instance().Databases();
-    if (CurrentDatabaseIndex < 0 || CurrentDatabaseIndex >= int(databases.size()))
+    if (m_currentDatabaseIndex < 0 || m_currentDatabaseIndex >= int(databases.size()))
         throw Exception(
-            QString::fromUtf8("リストのインデックスが範囲を超えています (%1)").arg(CurrentDatabaseIndex));
-    return *databases[std::size_t(CurrentDatabaseIndex)];
+            QString::fromUtf8("リストのインデックスが範囲を超えています (%1)").arg(m_currentDatabaseIndex));
+    return *databases[std::size_t(m_currentDatabaseIndex)];
 }
 
-} // namespace
-
-void TMainForm::OpenTableNode()
+void TableEditor::OpenTableNode()
 {
     QTreeWidgetItem *tableNode = TreeView1->currentItem();
     const QString alias = NodeAliasName(tableNode);
@@ -52,34 +48,34 @@ void TMainForm::OpenTableNode()
                             + QString::fromUtf8("  テーブル名：") + Table1->TableName());
         database->setTransIsolation(tiDirtyRead);
         database->StartTransaction();
-        CurrentDatabaseIndex = b;
+        m_currentDatabaseIndex = b;
         return;
     }
     // No open database of that alias: nothing opens, and nothing is said.
 }
 
-void TMainForm::Table1BeforeClose()
+void TableEditor::Table1BeforeClose()
 {
-    if (CurrentDatabaseIndex == -1)
+    if (m_currentDatabaseIndex == -1)
         return; // no table's transaction to end
-    Database &database = sessionDatabase();
+    Database &database = currentDatabase();
     // A lost connection took its transaction along: nothing to ask or end, and
     // the table must still close.
     if (database.ConnectionLost()) {
-        if (TableModified) {
-            MessageDlg(QString::fromUtf8("データベース '%1' への接続が切れたため、ポストしたレコードは失われました")
-                           .arg(database.DatabaseName()),
-                       mtError, {mbOK}, 0);
+        if (m_tableModified) {
+            const QString lost = QString::fromUtf8("データベース '%1' への接続が切れたため、ポストしたレコードは失われました")
+                                     .arg(database.DatabaseName());
+            ReportError(Exception(lost), ErrorBox::Dialog);
         }
     } else if (!database.InTransaction()) {
         return;
     } else {
         bool committing = false;
         try {
-            if (TableModified) {
+            if (m_tableModified) {
                 const int answer = MessageDlg(
                     QString::fromUtf8("レコードが変更されました。テーブルを更新しますか？"), mtConfirmation,
-                    {mbYes, mbNo}, 0);
+                    {mbYes, mbNo});
                 committing = answer == mrYes;
                 if (committing)
                     database.Commit();
@@ -92,16 +88,15 @@ void TMainForm::Table1BeforeClose()
             // Found lost on the way out. A rollback loses nothing the user meant
             // to keep; a commit's message says what was lost.
             if (committing)
-                MessageDlg(lost.Message(), mtError, {mbOK}, 0);
+                ReportError(lost, ErrorBox::Dialog);
         }
     }
     Name_Panel->setText(QString());
     DBGrid1->setVisible(false);
-    CurrentDatabaseIndex = -1;
-    TableModified = false;
+    clearTableState();
 }
 
-void TMainForm::Table1AfterOpen()
+void TableEditor::Table1AfterOpen()
 {
     Cut_EditMenu->setEnabled(true);
     Copy_EditMenu->setEnabled(true);
@@ -111,7 +106,7 @@ void TMainForm::Table1AfterOpen()
     Paset_SpeedButton->setEnabled(true);
 }
 
-void TMainForm::Table1AfterClose()
+void TableEditor::Table1AfterClose()
 {
     Cut_EditMenu->setEnabled(false);
     Copy_EditMenu->setEnabled(false);
@@ -123,44 +118,40 @@ void TMainForm::Table1AfterClose()
     RollBack_SpeedButton->setEnabled(false);
 }
 
-void TMainForm::Table1AfterPost()
+void TableEditor::Table1AfterPost()
 {
-    TableModified = true;
-    Commit_SpeedButton->setEnabled(true);
-    RollBack_SpeedButton->setEnabled(true);
+    setTableModified(true); // Commit and RollBack follow it
 }
 
-void TMainForm::Table1AfterDelete()
+void TableEditor::Table1AfterDelete()
 {
     Table1AfterPost();
 }
 
 // Once the transaction has ended: the same table again from its first row,
 // under its field names, in a new transaction.
-void TMainForm::restartTransaction(Database &database)
+void TableEditor::restartTransaction(Database &database)
 {
     Table1->Close(); // BeforeClose finds no transaction and keeps the state
     DBGrid1->setVisible(false);
     Table1->Open();
     database.StartTransaction();
-    TableModified = false;
-    Commit_SpeedButton->setEnabled(false);
-    RollBack_SpeedButton->setEnabled(false);
+    setTableModified(false); // Commit and RollBack follow it
     DBGrid1->setVisible(true);
 }
 
-void TMainForm::Commit_SpeedButtonClick()
+void TableEditor::Commit_SpeedButtonClick()
 {
     const WaitCursor wait;
-    Database &database = sessionDatabase();
+    Database &database = currentDatabase();
     database.Commit();
     restartTransaction(database);
 }
 
-void TMainForm::RollBack_SpeedButtonClick()
+void TableEditor::RollBack_SpeedButtonClick()
 {
     const WaitCursor wait;
-    Database &database = sessionDatabase();
+    Database &database = currentDatabase();
     database.Rollback();
     restartTransaction(database);
 }

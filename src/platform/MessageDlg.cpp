@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/)
+int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons)
 {
     ModalSeam::MessageBoxRequest request;
     request.text = message;

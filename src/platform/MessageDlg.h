@@ -26,4 +26,4 @@ private:
 // "情報", "確認") and returns the modal result of the pressed button.
 // Esc and the title bar's close button press the cancel button, or No when
 // there is none, or OK; a box with none of these cannot be closed that way.
-int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext);
+int MessageDlg(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons);

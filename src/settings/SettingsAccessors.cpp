@@ -1,5 +1,5 @@
-// One reader and one writer per key of "Quorvel.ini"; each opens the file
-// afresh and releases it before returning.
+// The accessors of "Quorvel.ini": one row of the key table each. Every access
+// opens the file afresh and releases it before returning.
 #include "platform/Conversions.h"
 #include "settings/IniAccess.h"
 #include "settings/IniFile.h"
@@ -14,108 +14,46 @@ const QString &settingsFile()
     return name;
 }
 
-template <class Convert>
-auto readKey(const QString &section, const QString &key, const QString &defaultText, Convert convert)
+QString keyName(SettingsKey key)
 {
-    IniAccess ini(settingsFile());
-    return convert(ini->ReadString(section, key, defaultText));
+    return QLatin1String(settingsKeyRow(key).name);
 }
 
-QString readText(const QString &section, const QString &key, const QString &defaultText)
+// The key's value, or its default text when the file, section or key is missing.
+QString readValue(const IniAccess &ini, const QString &section, SettingsKey key)
 {
-    return readKey(section, key, defaultText, [](const QString &text) { return text; });
+    return ini->ReadString(section, keyName(key), QString::fromUtf8(settingsKeyRow(key).defaultText));
 }
-
-int readInt(const QString &section, const QString &key, const QString &defaultText)
-{
-    return readKey(section, key, defaultText, StrToInt);
-}
-
-void writeText(const QString &section, const QString &key, const QString &value)
-{
-    IniAccess ini(settingsFile());
-    ini->WriteString(section, key, value);
-}
-
-const QString kTrue = QStringLiteral("True");
-const QString kFalse = QStringLiteral("False");
 
 } // namespace
 
-int ReadTop(const QString &section) { return readInt(section, QStringLiteral("Top"), QStringLiteral("107")); }
-int ReadLeft(const QString &section) { return readInt(section, QStringLiteral("Left"), QStringLiteral("200")); }
-int ReadHeight(const QString &section) { return readInt(section, QStringLiteral("Height"), QStringLiteral("480")); }
-int ReadWidth(const QString &section) { return readInt(section, QStringLiteral("Width"), QStringLiteral("696")); }
-int ReadPanelWidth(const QString &section)
+QString ReadSettingsText(const QString &section, SettingsKey key)
 {
-    return readInt(section, QStringLiteral("PanelWidth"), QStringLiteral("688"));
+    IniAccess ini(settingsFile());
+    return readValue(ini, section, key);
 }
-QString ReadFontName(const QString &section)
-{
-    return readText(section, QStringLiteral("FontName"), QString::fromUtf8("ＭＳ Ｐゴシック"));
-}
-int ReadFontSize(const QString &section) { return readInt(section, QStringLiteral("FontSize"), QStringLiteral("9")); }
-TColor ReadFontColor(const QString &section)
-{
-    return readKey(section, QStringLiteral("FontColor"), QStringLiteral("clWindowText"), StringToColor);
-}
-QString ReadFontBold(const QString &section) { return readText(section, QStringLiteral("FontBold"), kFalse); }
-QString ReadFontItalic(const QString &section) { return readText(section, QStringLiteral("FontItalic"), kFalse); }
-QString ReadFontUnderline(const QString &section)
-{
-    return readText(section, QStringLiteral("FontUnderline"), kFalse);
-}
-QString ReadFontStrikeOut(const QString &section)
-{
-    return readText(section, QStringLiteral("FontStrikeOut"), kFalse);
-}
-QString ReadDefToolBar(const QString &section) { return readText(section, QStringLiteral("DefToolBar"), kTrue); }
-QString ReadFontToolBar(const QString &section) { return readText(section, QStringLiteral("FontToolBar"), kTrue); }
 
-void WriteTop(const QString &section, int value) { writeText(section, QStringLiteral("Top"), IntToStr(value)); }
-void WriteLeft(const QString &section, int value) { writeText(section, QStringLiteral("Left"), IntToStr(value)); }
-void WriteHeight(const QString &section, int value)
+// The conversions run while the file is still open, as each reader's steps have it.
+int ReadSettingsInteger(const QString &section, SettingsKey key)
 {
-    writeText(section, QStringLiteral("Height"), IntToStr(value));
+    IniAccess ini(settingsFile());
+    return StrToInt(readValue(ini, section, key));
 }
-void WriteWidth(const QString &section, int value) { writeText(section, QStringLiteral("Width"), IntToStr(value)); }
-void WritePanelWidth(const QString &section, int value)
+
+TColor ReadSettingsColour(const QString &section, SettingsKey key)
 {
-    writeText(section, QStringLiteral("PanelWidth"), IntToStr(value));
+    IniAccess ini(settingsFile());
+    return StringToColor(readValue(ini, section, key));
 }
-void WriteFontName(const QString &section, const QString &value)
+
+void WriteSettingsText(const QString &section, SettingsKey key, const QString &value)
 {
-    writeText(section, QStringLiteral("FontName"), value);
+    IniAccess ini(settingsFile());
+    ini->WriteString(section, keyName(key), value);
 }
-void WriteFontSize(const QString &section, const QString &value)
+
+void WriteSettingsInteger(const QString &section, SettingsKey key, int value)
 {
-    writeText(section, QStringLiteral("FontSize"), value);
-}
-void WriteFontColor(const QString &section, const QString &value)
-{
-    writeText(section, QStringLiteral("FontColor"), value);
-}
-void WriteFontBold(const QString &section, const QString &value)
-{
-    writeText(section, QStringLiteral("FontBold"), value);
-}
-void WriteFontItalic(const QString &section, const QString &value)
-{
-    writeText(section, QStringLiteral("FontItalic"), value);
-}
-void WriteFontUnderline(const QString &section, const QString &value)
-{
-    writeText(section, QStringLiteral("FontUnderline"), value);
-}
-void WriteFontStrikeOut(const QString &section, const QString &value)
-{
-    writeText(section, QStringLiteral("FontStrikeOut"), value);
-}
-void WriteDefToolBar(const QString &section, const QString &value)
-{
-    writeText(section, QStringLiteral("DefToolBar"), value);
-}
-void WriteFontToolBar(const QString &section, const QString &value)
-{
-    writeText(section, QStringLiteral("FontToolBar"), value);
+    IniAccess ini(settingsFile());
+    ini->WriteString(section, keyName(key), IntToStr(value));
 }

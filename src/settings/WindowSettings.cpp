@@ -1,16 +1,10 @@
 // Carrying the window's place, size, font and toolbars between the settings
 // file and the main window.
-#include "app/PanelSplitter.h"
-#include "app/TMainForm.h"
-#include "app/ToolBar.h"
 #include "platform/Conversions.h"
 #include "platform/Cp932.h"
 #include "platform/Screen.h"
 #include "settings/IniFile.h"
-#include "settings/OuterFrame.h"
-
-#include <QComboBox>
-#include <QSignalBlocker>
+#include "settings/SettingsWindow.h"
 
 namespace {
 
@@ -45,40 +39,31 @@ QString cutToBytes(const QString &name, qsizetype limit)
 
 } // namespace
 
-void LoadWindowSettings(const QString &section, TMainForm &form)
+void LoadWindowSettings(const QString &section, SettingsWindow &window)
 {
     // Each step reads its key when it runs: a key that fails stops the load
     // with the earlier steps applied.
-    OuterFrame &frame = OuterFrame::of(&form);
-    frame.setTop(ReadTop(section));
-    frame.setLeft(ReadLeft(section));
-    frame.setHeight(ReadHeight(section));
-    frame.setWidth(ReadWidth(section));
+    window.setOuterTop(ReadTop(section));
+    window.setOuterLeft(ReadLeft(section));
+    window.setOuterHeight(ReadHeight(section));
+    window.setOuterWidth(ReadWidth(section));
     // Applied as read: the panel may leave its neighbour no room at all.
-    form.Splitter1->setPanelWidth(ReadPanelWidth(section));
+    window.setPanelWidth(ReadPanelWidth(section));
 
-    {
-        // Text the program sets is no change by the user.
-        const QSignalBlocker nameBlocker(form.FontName_ComboBox);
-        form.FontName_ComboBox->clear();
-        form.FontName_ComboBox->addItems(ScreenFonts());
-        form.FontName_ComboBox->setEditText(ReadFontName(section));
-    }
-    {
-        const QSignalBlocker sizeBlocker(form.FontSize_ComboBox);
-        form.FontSize_ComboBox->setEditText(IntToStr(ReadFontSize(section)));
-    }
+    window.setFontNameItems(ScreenFonts());
+    window.setFontNameText(ReadFontName(section));
+    window.setFontSizeText(IntToStr(ReadFontSize(section)));
 
-    TFont font = form.Font();
+    TFont font = window.Font();
     const QString name = ReadFontName(section);
     if (!name.isEmpty()) {
         font.Name = cutToBytes(name, kMaxFontNameBytes);
-        form.setFont(font);
+        window.setFont(font);
     }
     font.Size = ReadFontSize(section);
-    form.setFont(font);
+    window.setFont(font);
     font.Color = ReadFontColor(section);
-    form.setFont(font);
+    window.setFont(font);
     // Each style key replaces the whole style: the last one that is "True" wins.
     font.Style = 0;
     if (isTrue(ReadFontBold(section)))
@@ -89,15 +74,15 @@ void LoadWindowSettings(const QString &section, TMainForm &form)
         font.Style = fsUnderline;
     if (isTrue(ReadFontStrikeOut(section)))
         font.Style = fsStrikeOut;
-    form.setFont(font);
+    window.setFont(font);
 
-    form.ToolBar1->setVisible(isTrue(ReadDefToolBar(section)));
-    form.ToolBar2->setVisible(isTrue(ReadFontToolBar(section)));
+    window.setToolBarShown(SettingsWindow::Bar::Standard, isTrue(ReadDefToolBar(section)));
+    window.setToolBarShown(SettingsWindow::Bar::Font, isTrue(ReadFontToolBar(section)));
 }
 
-void SaveWindowSettings(const QString &section, const TMainForm &form)
+void SaveWindowSettings(const QString &section, const SettingsWindow &window)
 {
-    const QRect outer = OuterFrame::geometry(&form);
+    const QRect outer = window.outerFrame();
     WriteTop(section, qMax(0, outer.top()));
     WriteLeft(section, qMax(0, outer.left()));
     // A window as large as the screen is stored a little smaller, so that it
@@ -105,9 +90,9 @@ void SaveWindowSettings(const QString &section, const TMainForm &form)
     const QSize screen = ScreenSize();
     WriteHeight(section, outer.height() < screen.height() ? outer.height() : outer.height() - 10);
     WriteWidth(section, outer.width() < screen.width() ? outer.width() : outer.width() - 10);
-    WritePanelWidth(section, form.Splitter1->panelWidth());
+    WritePanelWidth(section, window.panelWidth());
 
-    const TFont &font = form.Font();
+    const TFont &font = window.Font();
     WriteFontName(section, font.Name);
     WriteFontSize(section, IntToStr(font.Size));
     WriteFontColor(section, ColorToString(font.Color));
@@ -115,6 +100,6 @@ void SaveWindowSettings(const QString &section, const TMainForm &form)
     WriteFontItalic(section, trueFalse(font.Style == fsItalic));
     WriteFontUnderline(section, trueFalse(font.Style == fsUnderline));
     WriteFontStrikeOut(section, trueFalse(font.Style == fsStrikeOut));
-    WriteDefToolBar(section, trueFalse(!form.ToolBar1->isHidden()));
-    WriteFontToolBar(section, trueFalse(!form.ToolBar2->isHidden()));
+    WriteDefToolBar(section, trueFalse(window.toolBarShown(SettingsWindow::Bar::Standard)));
+    WriteFontToolBar(section, trueFalse(window.toolBarShown(SettingsWindow::Bar::Font)));
 }

@@ -108,7 +108,7 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         ModalScript boxes;
         boxes.answer(QString::fromUtf8("いいえ(&N)"));
-        const int result = MessageDlg(QStringLiteral("text"), TMsgDlgType(type), {mbYes, mbNo, mbOK, mbCancel}, 0);
+        const int result = MessageDlg(QStringLiteral("text"), TMsgDlgType(type), {mbYes, mbNo, mbOK, mbCancel});
         QCOMPARE(result, int(mrNo));
         QCOMPARE(boxes.boxes[0].caption, caption);
         QCOMPARE(boxes.boxes[0].buttons, (QStringList{QString::fromUtf8("はい(&Y)"), QString::fromUtf8("いいえ(&N)"),
@@ -132,12 +132,12 @@ private Q_SLOTS:
         QFETCH(int, closed);
         ModalScript boxes;
         if (closed == mrNone) {
-            MessageDlg(QStringLiteral("q"), mtConfirmation, buttonSet(buttons), 0);
+            MessageDlg(QStringLiteral("q"), mtConfirmation, buttonSet(buttons));
             QCOMPARE(boxes.boxes[0].escapeButton, -1);
             return;
         }
         boxes.close();
-        QCOMPARE(MessageDlg(QStringLiteral("q"), mtConfirmation, buttonSet(buttons), 0), closed);
+        QCOMPARE(MessageDlg(QStringLiteral("q"), mtConfirmation, buttonSet(buttons)), closed);
     }
 
     // The real box, driven by keys and by the window system's close request.
@@ -180,7 +180,7 @@ private Q_SLOTS:
                 }
             }, Qt::QueuedConnection);
         });
-        const int answer = MessageDlg(QStringLiteral("q"), mtConfirmation, buttonSet(buttons), 0);
+        const int answer = MessageDlg(QStringLiteral("q"), mtConfirmation, buttonSet(buttons));
         QVERIFY(!stayedOpen);
         QCOMPARE(answer, result);
         QCOMPARE(caption, QString::fromUtf8("確認"));
@@ -202,7 +202,7 @@ private Q_SLOTS:
             openAfterClose = box->isVisible();
             box->buttons().first()->click();
         });
-        QCOMPARE(MessageDlg(QStringLiteral("q"), mtConfirmation, {mbYes}, 0), int(mrYes));
+        QCOMPARE(MessageDlg(QStringLiteral("q"), mtConfirmation, {mbYes}), int(mrYes));
         QVERIFY(openAfterEscape);
         QVERIFY(openAfterClose);
     }

@@ -1,9 +1,9 @@
 #include "EventQueue.h"
 #include "ModalScript.h"
-#include "app/Main.h"
 #include "app/TMainForm.h"
 #include "app/ToolBar.h"
 #include "controls/DBGrid.h"
+#include "editing/TableEditor.h"
 #include "platform/Application.h"
 #include "platform/ExecutableFolder.h"
 
@@ -122,8 +122,8 @@ private Q_SLOTS:
         for (int i = 0; i < form->FontSize_ComboBox->count(); ++i)
             sizes << form->FontSize_ComboBox->itemText(i);
         QCOMPARE(sizes, QStringLiteral("8 9 10 11 12 14 16 18 20 22 24 26 28 36 48 72").split(QLatin1Char(' ')));
-        QCOMPARE(CurrentDatabaseIndex, -1);
-        QCOMPARE(TableModified, false);
+        QCOMPARE(form->tableEditor().CurrentDatabaseIndex(), -1);
+        QCOMPARE(form->tableEditor().TableModified(), false);
     }
 
     void menusShowTheirCaptionsAndShortcuts()
@@ -319,12 +319,12 @@ private Q_SLOTS:
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write("[MainForm]\r\nTop=50\r\nWidth=abc\r\n");
         settings.close();
-        CurrentDatabaseIndex = 0; // the value the program is loaded with
         auto form = newForm();
         QCOMPARE(m_boxes->texts(), QStringList{QString::fromUtf8("'abc' は整数ではありません.")});
         QCOMPARE(m_boxes->boxes[0].caption, QStringLiteral("Quorvel"));
         QVERIFY(!Application::instance().OnHint);
-        QCOMPARE(CurrentDatabaseIndex, 0);
+        QCOMPARE(form->tableEditor().CurrentDatabaseIndex(), 0); // the value the program is loaded with
+        QCOMPARE(form->tableEditor().TableModified(), false);
         QCOMPARE(form->TreeView1->topLevelItemCount(), 0);
         // The steps before the failing key stay applied.
         QCOMPARE(form->frameGeometry().top(), 50);

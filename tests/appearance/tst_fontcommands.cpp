@@ -1,6 +1,7 @@
 #include "FormFixture.h"
 #include "RealModal.h"
-#include "app/Components.h"
+#include "appearance/ColorDialog.h"
+#include "appearance/FontDialog.h"
 #include "app/ToolBar.h"
 #include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"

@@ -1,8 +1,8 @@
 #include "TableScenario.h"
 
-#include "browser/NodeNames.h"
 #include "browser/TreeNodes.h"
 #include "settings/IniFile.h"
+#include "settings/NodeNames.h"
 
 #include <QHash>
 

@@ -567,7 +567,7 @@ private Q_SLOTS:
         QCOMPARE(s.form->Name_Panel->text(), QString());
         QCOMPARE(s.opens, 0);
         QCOMPARE(aliasNode->childCount(), 1);
-        QCOMPARE(CurrentDatabaseIndex, -1);
+        QCOMPARE(s.form->tableEditor().CurrentDatabaseIndex(), -1);
         QCOMPARE(db->column(QStringLiteral("SELECT v FROM alpha WHERE id = 1")), QStringList{"kept"});
     }
 };

@@ -127,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(s->form->Table1->state(), Table::dsEdit);
         QCOMPARE(s->form->Table1->FieldByName(field)->AsString(), QString());
         // Nothing is posted by the command itself.
-        QCOMPARE(TableModified, false);
+        QCOMPARE(s->form->tableEditor().TableModified(), false);
         QVERIFY(!s->form->Commit_SpeedButton->isEnabled());
     }
 
@@ -359,7 +359,7 @@ private Q_SLOTS:
         QCOMPARE(db->column(QStringLiteral("SELECT COUNT(*) FROM 品目")), QStringList{QStringLiteral("2")});
         QVERIFY(s->form->DBGrid1->isAncestorOf(QApplication::focusWidget())
                 || QApplication::focusWidget() == s->form->DBGrid1);
-        QVERIFY(!TableModified);
+        QVERIFY(!s->form->tableEditor().TableModified());
     }
 
     void navigatorReportsAHiddenGridAndDoesNothing()

@@ -189,10 +189,10 @@ private Q_SLOTS:
         QVERIFY(w.start(Backend::Postgres));
         TMainForm *f = w.s.form.get();
         const QStringList before = w.db->column(u8("SELECT \"名前\" FROM \"顧客\" ORDER BY id"));
-        const int position = CurrentDatabaseIndex;
+        const int position = f->tableEditor().CurrentDatabaseIndex();
         const int databases = Session::instance().DatabaseCount();
         w.post(u8("名前"), u8("青山"));
-        QVERIFY(TableModified);
+        QVERIFY(f->tableEditor().TableModified());
 
         std::unique_ptr<Frozen> frozen;
         if (fault == QLatin1String("frozen")) {
@@ -221,7 +221,7 @@ private Q_SLOTS:
         // Nothing pretends the step went through.
         if (commit) {
             QVERIFY2(lost.text.contains(u8("変更は保存されませんでした。")), qPrintable(lost.text));
-            QVERIFY(TableModified);
+            QVERIFY(f->tableEditor().TableModified());
             QVERIFY(f->Commit_SpeedButton->isEnabled());
         } else {
             QCOMPARE(f->Table1->state(), Table::dsEdit);
@@ -263,9 +263,9 @@ private Q_SLOTS:
         // same place of the session, and takes a commit.
         QVERIFY(f->Table1->Active());
         QCOMPARE(f->Table1->TableName(), u8("商品"));
-        QCOMPARE(CurrentDatabaseIndex, position);
+        QCOMPARE(f->tableEditor().CurrentDatabaseIndex(), position);
         QCOMPARE(Session::instance().DatabaseCount(), databases);
-        QVERIFY(!TableModified);
+        QVERIFY(!f->tableEditor().TableModified());
         w.post(u8("品名"), u8("みかん"));
         f->Commit_SpeedButton->click();
         if (fault != QLatin1String("frozen")) {
@@ -374,7 +374,7 @@ private Q_SLOTS:
         QCOMPARE(box.caption, QStringLiteral("Quorvel"));
         QCOMPARE(box.text, u8("コミットできません\ndatabase is locked."));
         QVERIFY(Session::instance().FindDatabase(w.alias)->InTransaction());
-        QVERIFY(TableModified);
+        QVERIFY(f->tableEditor().TableModified());
         QVERIFY(f->Commit_SpeedButton->isEnabled());
         QCOMPARE(w.shownRow(), u8("1:青山:東京"));
 
@@ -382,7 +382,7 @@ private Q_SLOTS:
         f->Commit_SpeedButton->click();
         QCOMPARE(w.s.boxes.boxes.size(), 1);
         QCOMPARE(w.rows().value(0), u8("1:青山:東京"));
-        QVERIFY(!TableModified);
+        QVERIFY(!f->tableEditor().TableModified());
     }
 };
 

@@ -143,17 +143,17 @@ private Q_SLOTS:
         QCOMPARE(f->Name_Panel->text(), u8("エリアス名：") + t.alias + u8("  テーブル名：顧客"));
         QVERIFY(t.database()->InTransaction());
         QCOMPARE(t.database()->TransIsolation(), tiDirtyRead);
-        QCOMPARE(Session::instance().Databases()[std::size_t(CurrentDatabaseIndex)].get(), t.database());
-        QVERIFY(!TableModified);
+        QCOMPARE(Session::instance().Databases()[std::size_t(f->tableEditor().CurrentDatabaseIndex())].get(), t.database());
+        QVERIFY(!f->tableEditor().TableModified());
         QVERIFY(clipboardEnabled(f));
         QVERIFY(!f->Commit_SpeedButton->isEnabled() && !f->RollBack_SpeedButton->isEnabled());
 
         t.s.postEdit(u8("名前"), u8("青山"));
-        QVERIFY(TableModified);
+        QVERIFY(f->tableEditor().TableModified());
         QVERIFY(transactionButtons(f));
         f->Table1->Next();
         f->Table1->Delete();
-        QVERIFY(TableModified);
+        QVERIFY(f->tableEditor().TableModified());
     }
 
     void leavingAChangedTableAsks_data()
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(t.names(), expected); // seen from a second connection
         // The new table is open with a fresh, unchanged transaction.
         QCOMPARE(t.s.form->Table1->TableName(), u8("商品"));
-        QVERIFY(!TableModified);
+        QVERIFY(!t.s.form->tableEditor().TableModified());
         QVERIFY(t.database()->InTransaction());
         QVERIFY(!transactionButtons(t.s.form.get()));
     }
@@ -271,7 +271,7 @@ private Q_SLOTS:
         QVERIFY(f->DBGrid1->isVisible());
         QVERIFY(!f->Commit_SpeedButton->isEnabled() && !f->RollBack_SpeedButton->isEnabled());
         QVERIFY(clipboardEnabled(f));
-        QVERIFY(!TableModified);
+        QVERIFY(!f->tableEditor().TableModified());
         QVERIFY(t.database()->InTransaction());
         QCOMPARE(t.database()->TransIsolation(), tiDirtyRead);
         QCOMPARE(f->Name_Panel->text(), u8("エリアス名：") + t.alias + u8("  テーブル名：顧客"));
@@ -336,7 +336,7 @@ private Q_SLOTS:
         // Everything stays as the refused commit left it.
         QVERIFY(f->Table1->Active());
         QVERIFY(f->DBGrid1->isVisible());
-        QVERIFY(TableModified);
+        QVERIFY(f->tableEditor().TableModified());
         QVERIFY(transactionButtons(f));
         QCOMPARE(changedRows(t, failure), unchangedRows(failure));
         QCOMPARE(t.database()->InTransaction(), failure == QLatin1String("deferred"));
@@ -374,7 +374,7 @@ private Q_SLOTS:
         QVERIFY(prepareRefusal(t, failure));
         TMainForm *f = t.s.form.get();
         const QString openedTable = f->Table1->TableName();
-        const int index = CurrentDatabaseIndex;
+        const int index = f->tableEditor().CurrentDatabaseIndex();
         for (const QString &a : answers)
             t.s.boxes.answer(a);
         t.s.select(t.table(u8("商品")));
@@ -391,8 +391,8 @@ private Q_SLOTS:
                 QVERIFY2(boxes.at(i).text.contains(u8("への接続が切れました")), qPrintable(boxes.at(i).text));
             QVERIFY(f->Table1->Active());
             QCOMPARE(f->Table1->TableName(), u8("商品"));
-            QCOMPARE(CurrentDatabaseIndex, index);
-            QVERIFY(!TableModified);
+            QCOMPARE(f->tableEditor().CurrentDatabaseIndex(), index);
+            QVERIFY(!f->tableEditor().TableModified());
             QVERIFY(t.database()->InTransaction());
             QCOMPARE(changedRows(t, failure), unchangedRows(failure));
             return;
@@ -408,14 +408,14 @@ private Q_SLOTS:
         // The activation ended at the error: the other table did not open.
         QCOMPARE(f->Table1->TableName(), openedTable);
         if (failure == QLatin1String("deferred") && closes) {
-            QCOMPARE(CurrentDatabaseIndex, -1);
-            QVERIFY(!TableModified);
+            QCOMPARE(f->tableEditor().CurrentDatabaseIndex(), -1);
+            QVERIFY(!f->tableEditor().TableModified());
             QVERIFY(!f->DBGrid1->isVisible());
             QCOMPARE(f->Name_Panel->text(), QString());
         } else {
             // Left as the failed close left it.
-            QCOMPARE(CurrentDatabaseIndex, index);
-            QVERIFY(TableModified);
+            QCOMPARE(f->tableEditor().CurrentDatabaseIndex(), index);
+            QVERIFY(f->tableEditor().TableModified());
             QVERIFY(f->DBGrid1->isVisible());
             QVERIFY(!f->Name_Panel->text().isEmpty());
         }
@@ -484,7 +484,7 @@ private Q_SLOTS:
         QVERIFY(!f->Table1->Active());
         QVERIFY(!f->DBGrid1->isVisible());
         QCOMPARE(f->Name_Panel->text(), QString());
-        QCOMPARE(CurrentDatabaseIndex, -1);
+        QCOMPARE(f->tableEditor().CurrentDatabaseIndex(), -1);
         QVERIFY(clipboardDisabled(f));
     }
 

@@ -250,9 +250,9 @@ private Q_SLOTS:
             });
         });
         const int answer = deleteQuestion
-                               ? MessageDlg(u8("レコードを削除してもよいですか？"), mtConfirmation, {mbOK, mbCancel}, 0)
+                               ? MessageDlg(u8("レコードを削除してもよいですか？"), mtConfirmation, {mbOK, mbCancel})
                                : MessageDlg(u8("レコードが変更されました。テーブルを更新しますか？"), mtConfirmation,
-                                            {mbYes, mbNo}, 0);
+                                            {mbYes, mbNo});
         QVERIFY(sent);
         QVERIFY2(!rescued, "the box stayed open");
         QCOMPARE(answer, result);

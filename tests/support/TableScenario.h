@@ -6,13 +6,13 @@
 // scripted.
 
 #include "ModalScript.h"
-#include "app/Main.h"
 #include "app/TMainForm.h"
 #include "controls/Resources.h"
 #include "data/Database.h"
 #include "data/Field.h"
 #include "data/Session.h"
 #include "data/Table.h"
+#include "editing/TableEditor.h"
 #include "platform/Application.h"
 #include "platform/Cp932.h"
 #include "platform/ExecutableFolder.h"

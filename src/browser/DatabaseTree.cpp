@@ -1,15 +1,16 @@
 // The database tree: aliases, their tables, and the node activation.
-#include "app/Components.h"
-#include "app/TMainForm.h"
-#include "browser/NodeNames.h"
+#include "browser/DatabaseTree.h"
+
+#include "browser/ImageList.h"
 #include "browser/TreeNodes.h"
 #include "controls/LoginDialog.h"
 #include "data/Session.h"
 #include "data/Table.h"
 #include "platform/Exceptions.h"
-#include "platform/MessageDlg.h"
+#include "platform/ErrorReport.h"
 #include "platform/WaitCursor.h"
 #include "settings/IniFile.h"
+#include "settings/NodeNames.h"
 
 #include <QGuiApplication>
 #include <QStringList>
@@ -42,7 +43,7 @@ void addRecordedNodes(QTreeWidgetItem *parent, const ImageList &images, const QS
     }
     const QList<QTreeWidgetItem *> nodes = TreeNodes::makeNodes(images, shown);
     for (qsizetype i = 0; i < nodes.size(); ++i)
-        TreeNodes::remember(nodes.at(i), alias.isEmpty() ? engineNames.at(i) : alias, engineNames.at(i));
+        RememberNodeNames(nodes.at(i), alias.isEmpty() ? engineNames.at(i) : alias, engineNames.at(i));
     TreeNodes::setImages(nodes.mid(0, nodes.size() - 1), images, image, selected);
     parent->addChildren(nodes);
     WriteMappedNames(records);
@@ -59,58 +60,64 @@ LoginPrompt *loginPrompt()
 
 } // namespace
 
-void TMainForm::BuildAliasTree()
+DatabaseTree::DatabaseTree(QTreeWidget *tree, const ImageList &images, Table &table,
+                           std::function<void()> openTableNode)
+    : m_tree(tree), m_images(images), m_table(table), m_openTableNode(std::move(openTableNode))
+{
+}
+
+void DatabaseTree::BuildAliasTree()
 {
     const WaitCursor wait;
     try {
-        if (TreeView1->topLevelItemCount() > 0)
+        if (m_tree->topLevelItemCount() > 0)
             return;
         QStringList AliasList;
-        TreeView1->clear();
+        m_tree->clear();
         // Read before the root exists: an engine that cannot list leaves the tree empty.
         Session::instance().GetAliasNames(AliasList);
-        QTreeWidgetItem *root = TreeNodes::addRoot(TreeView1, *ImageList1, QString::fromUtf8("データベース"));
-        addRecordedNodes(root, *ImageList1, AliasList, QString(), 1, 2);
-        TreeNodes::fullExpand(TreeView1);
+        QTreeWidgetItem *root = TreeNodes::addRoot(m_tree, m_images, QString::fromUtf8("データベース"));
+        addRecordedNodes(root, m_images, AliasList, QString(), 1, 2);
+        TreeNodes::fullExpand(m_tree);
     } catch (const Exception &error) {
-        MessageDlg(error.Message(), mtError, {mbOK}, 0);
+        ReportError(error, ErrorBox::Dialog);
     }
 }
 
-void TMainForm::ListAliasTables()
+void DatabaseTree::ListAliasTables()
 {
-    QTreeWidgetItem *aliasNode = TreeView1->currentItem();
+    QTreeWidgetItem *aliasNode = m_tree->currentItem();
     if (aliasNode->childCount() > 0)
         return;
     QStringList TableList;
     const QString alias = NodeEngineName(aliasNode);
     Session::instance().setLoginPrompt(loginPrompt());
     Session::instance().GetTableNames(alias, QString(), true, false, TableList);
-    addRecordedNodes(aliasNode, *ImageList1, TableList, alias, 3, 4);
+    addRecordedNodes(aliasNode, m_images, TableList, alias, 3, 4);
 }
 
-void TMainForm::TreeView1Click()
+void DatabaseTree::TreeView1Click()
 {
-    if (std::exchange(m_failedPressNode, nullptr) == TreeView1->currentItem() && TreeView1->currentItem())
+    if (std::exchange(m_failedPressNode, nullptr) == m_tree->currentItem() && m_tree->currentItem())
         return;
     activateSelectedNode();
 }
 
-void TMainForm::TreeView1Change()
+void DatabaseTree::TreeView1Change()
 {
     // Only a change made by the mouse is followed by a click.
     const bool byMouse = QGuiApplication::mouseButtons() & Qt::LeftButton;
     m_failedPressNode = nullptr;
     if (!activateSelectedNode() && byMouse)
-        m_failedPressNode = TreeView1->currentItem();
+        m_failedPressNode = m_tree->currentItem();
 }
 
-bool TMainForm::activateSelectedNode()
+bool DatabaseTree::activateSelectedNode()
 {
     const WaitCursor wait;
     try {
-        Table1->Close();
-        QTreeWidgetItem *selected = TreeView1->currentItem();
+        m_table.Close();
+        QTreeWidgetItem *selected = m_tree->currentItem();
         if (!selected)
             return true;
         switch (TreeNodes::level(selected)) {
@@ -118,7 +125,7 @@ bool TMainForm::activateSelectedNode()
             ListAliasTables();
             break;
         case 2:
-            OpenTableNode();
+            m_openTableNode();
             break;
         default:
             break;
@@ -127,8 +134,8 @@ bool TMainForm::activateSelectedNode()
     } catch (const Exception &error) {
         // Closing again runs the pending-changes handling once more; an error
         // there leaves this handler for the default error box instead.
-        Table1->Close();
-        MessageDlg(error.Message(), mtError, {mbOK}, 0);
+        m_table.Close();
+        ReportError(error, ErrorBox::Dialog);
         return false;
     }
 }

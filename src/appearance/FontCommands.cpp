@@ -1,13 +1,16 @@
 // Font commands of the font toolbar and the View menu. The boxes, the font
 // dialog and the colour button change the window font in memory only; the
 // style buttons go through the settings file and apply it whole again.
-#include "app/Components.h"
-#include "app/TMainForm.h"
-#include "controls/DBGrid.h"
+#include "appearance/FontCommands.h"
+
+#include "appearance/ColorDialog.h"
+#include "appearance/FontDialog.h"
 #include "platform/Conversions.h"
 #include "settings/IniFile.h"
+#include "settings/SettingsWindow.h"
 
 #include <QComboBox>
+#include <QWidget>
 
 namespace {
 
@@ -22,22 +25,33 @@ bool canFocus(const QWidget *widget)
 
 } // namespace
 
-void TMainForm::FontName_ComboBoxChange()
+FontCommands::FontCommands(SettingsWindow &window, QComboBox *nameBox, QComboBox *sizeBox, QWidget *grid,
+                           FontDialog *fontDialog, ColorDialog *colorDialog)
+    : m_window(window),
+      FontName_ComboBox(nameBox),
+      FontSize_ComboBox(sizeBox),
+      DBGrid1(grid),
+      FontDialog1(fontDialog),
+      ColorDialog1(colorDialog)
+{
+}
+
+void FontCommands::FontName_ComboBoxChange()
 {
     const QString name = FontName_ComboBox->currentText();
     if (name.isEmpty())
         return;
-    TFont font = Font();
+    TFont font = m_window.Font();
     font.Name = name;
-    setFont(font);
+    m_window.setFont(font);
 }
 
-void TMainForm::FontSize_ComboBoxChange()
+void FontCommands::FontSize_ComboBoxChange()
 {
     const int size = StrToInt(FontSize_ComboBox->currentText());
-    TFont font = Font();
+    TFont font = m_window.Font();
     font.Size = size;
-    setFont(font);
+    m_window.setFont(font);
     if (DBGrid1->isVisible()) {
         // The grid lays its rows out again when it takes the focus.
         DBGrid1->setFocus();
@@ -45,17 +59,17 @@ void TMainForm::FontSize_ComboBoxChange()
     }
 }
 
-void TMainForm::Font_ShowMenuClick()
+void FontCommands::Font_ShowMenuClick()
 {
     if (!FontDialog1->Execute())
         return;
     const TFont chosen = FontDialog1->Font;
-    TFont font = Font();
+    TFont font = m_window.Font();
     font.Name = chosen.Name;
     font.Size = chosen.Size;
     font.Color = chosen.Color;
     font.Style = chosen.Style;
-    setFont(font);
+    m_window.setFont(font);
     FontName_ComboBox->setEditText(chosen.Name);
     FontSize_ComboBox->setEditText(IntToStr(chosen.Size));
     if (DBGrid1->isVisible()) {
@@ -68,33 +82,33 @@ void TMainForm::Font_ShowMenuClick()
 }
 
 // A style button flips its stored flag, then the whole settings file is applied again.
-void TMainForm::flipStyleFlag(QString (*read)(const QString &), void (*write)(const QString &, const QString &))
+void FontCommands::flipStyleFlag(QString (*read)(const QString &), void (*write)(const QString &, const QString &))
 {
     const bool set = read(kSection) == QLatin1String("True");
     write(kSection, set ? QStringLiteral("False") : QStringLiteral("True"));
-    LoadWindowSettings(kSection, *this);
+    LoadWindowSettings(kSection, m_window);
 }
 
-void TMainForm::Bold_SpeedButtonClick()
+void FontCommands::Bold_SpeedButtonClick()
 {
     flipStyleFlag(ReadFontBold, WriteFontBold);
 }
 
-void TMainForm::Italic_SpeedButtonClick()
+void FontCommands::Italic_SpeedButtonClick()
 {
     flipStyleFlag(ReadFontItalic, WriteFontItalic);
 }
 
-void TMainForm::Underline_SpeedButtonClick()
+void FontCommands::Underline_SpeedButtonClick()
 {
     flipStyleFlag(ReadFontUnderline, WriteFontUnderline);
 }
 
-void TMainForm::CharColor_SpeedButtonClick()
+void FontCommands::CharColor_SpeedButtonClick()
 {
     if (!ColorDialog1->Execute())
         return;
-    TFont font = Font();
+    TFont font = m_window.Font();
     font.Color = ColorDialog1->Color;
-    setFont(font);
+    m_window.setFont(font);
 }
