@@ -70,17 +70,13 @@ class AccessibilityTest : public QObject {
             if (!db->exec(u8(sql)).isEmpty())
                 return false;
         s.start();
-        QTreeWidgetItem *aliasNode = s.node(alias);
-        if (!aliasNode)
-            return false;
-        s.click(aliasNode);
-        if (!open)
-            return true;
-        QTreeWidgetItem *table = s.node(u8("顧客"), aliasNode);
-        if (!table)
-            return false;
-        s.click(table);
-        return s.form->DBGrid1->isVisible();
+        if (!open) {
+            QTreeWidgetItem *aliasNode = s.node(alias);
+            if (aliasNode)
+                s.click(aliasNode);
+            return aliasNode;
+        }
+        return s.openTable(alias, u8("顧客")) && s.form->DBGrid1->isVisible();
     }
 
 private Q_SLOTS:

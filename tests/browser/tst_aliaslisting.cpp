@@ -37,12 +37,7 @@ class AliasListingTest : public QObject {
     }
 
 private Q_SLOTS:
-    void listsThousandsOfTablesInOnePass_data()
-    {
-        QTest::addColumn<Backend>("backend");
-        QTest::newRow("SQLite file") << Backend::Sqlite;
-        QTest::newRow("PostgreSQL schema") << Backend::Postgres;
-    }
+    void listsThousandsOfTablesInOnePass_data() { addBackendRows(); }
     void listsThousandsOfTablesInOnePass()
     {
         QFETCH(Backend, backend);

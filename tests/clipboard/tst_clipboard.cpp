@@ -53,10 +53,8 @@ class ClipboardTest : public QObject {
                                        : QStringLiteral("CAST(X'89504E47' || zeroblob(2044) AS BLOB)"))),
                  QString());
         s->start();
-        s->select(s->node(alias));
-        QTreeWidgetItem *node = s->node(table, s->node(alias));
-        QVERIFY2(node, qPrintable(TableScenario::childTexts(s->node(alias)).join(QLatin1Char(','))));
-        s->select(node);
+        QVERIFY2(s->openTable(alias, table, true),
+                 qPrintable(TableScenario::childTexts(s->node(alias)).join(QLatin1Char(','))));
         QVERIFY(s->form->Table1->Active());
         QVERIFY(s->form->DBGrid1->isVisible());
         QVERIFY2(s->boxes.boxes.isEmpty(), qPrintable(s->boxes.texts().join(QLatin1Char('|'))));
@@ -254,12 +252,7 @@ private Q_SLOTS:
         QCOMPARE(s->form->Table1->FieldByName(u8("名前"))->AsString(), u8("りんご"));
     }
 
-    void binaryCellCopiesItsPreviewAndRefusesCutAndPaste_data()
-    {
-        QTest::addColumn<Backend>("backend");
-        QTest::addRow("sqlite") << Backend::Sqlite;
-        QTest::addRow("postgres") << Backend::Postgres;
-    }
+    void binaryCellCopiesItsPreviewAndRefusesCutAndPaste_data() { addBackendRows(); }
     void binaryCellCopiesItsPreviewAndRefusesCutAndPaste()
     {
         QFETCH(Backend, backend);

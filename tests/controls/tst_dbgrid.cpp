@@ -65,13 +65,6 @@ class DBGridTest : public QObject {
         return m_win->show();
     }
 
-    static void backends()
-    {
-        QTest::addColumn<Backend>("backend");
-        QTest::newRow("sqlite") << Backend::Sqlite;
-        QTest::newRow("postgres") << Backend::Postgres;
-    }
-
 private Q_SLOTS:
     void initTestCase() { Application::instance().setTitle(QStringLiteral("Quorvel")); }
     void init() { m_boxes = std::make_unique<ModalScript>(); }
@@ -180,7 +173,7 @@ private Q_SLOTS:
     }
 
     // Typing edits the cell in place; moving to another row posts the row.
-    void typingEditsAndLeavingTheRowPosts_data() { backends(); }
+    void typingEditsAndLeavingTheRowPosts_data() { addBackendRows(); }
     void typingEditsAndLeavingTheRowPosts()
     {
         QFETCH(Backend, backend);
@@ -390,7 +383,7 @@ private Q_SLOTS:
 
     // A post the database refuses: the error is shown once and the row keeps
     // what the user typed, still being inserted.
-    void refusedPostKeepsTheValues_data() { backends(); }
+    void refusedPostKeepsTheValues_data() { addBackendRows(); }
     void refusedPostKeepsTheValues()
     {
         QFETCH(Backend, backend);
@@ -605,7 +598,7 @@ private Q_SLOTS:
 
     // The database fails under the grid: one box per failed action, the grid
     // keeps showing what it has, and the program goes on.
-    void failureIsShownOnceAndTheGridGoesOn_data() { backends(); }
+    void failureIsShownOnceAndTheGridGoesOn_data() { addBackendRows(); }
     void failureIsShownOnceAndTheGridGoesOn()
     {
         QFETCH(Backend, backend);

@@ -108,9 +108,7 @@ class ServerFaultsTest : public QObject {
             }
             s.start();
             aliasNode = s.node(alias);
-            s.click(aliasNode);
-            open(u8("顧客"));
-            return s.form->Table1->Active() && s.boxes.boxes.isEmpty();
+            return s.openTable(alias, u8("顧客")) && s.form->Table1->Active() && s.boxes.boxes.isEmpty();
         }
         // Every box so far, for a failure's message.
         QByteArray shown() const

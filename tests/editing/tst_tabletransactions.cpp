@@ -88,12 +88,6 @@ class TableTransactionsTest : public QObject {
         }
     };
 
-    static void addBackends()
-    {
-        QTest::addColumn<Backend>("backend");
-        QTest::newRow("sqlite") << Backend::Sqlite;
-        QTest::newRow("postgres") << Backend::Postgres;
-    }
     static bool clipboardEnabled(TMainForm *f)
     {
         return f->Cut_EditMenu->isEnabled() && f->Copy_EditMenu->isEnabled() && f->Paste_EditMenu->isEnabled()
@@ -112,7 +106,7 @@ class TableTransactionsTest : public QObject {
     }
 
 private Q_SLOTS:
-    void roadOfOneClick_data() { addBackends(); }
+    void roadOfOneClick_data() { addBackendRows(); }
     void roadOfOneClick()
     {
         QFETCH(Backend, backend);
@@ -199,7 +193,7 @@ private Q_SLOTS:
         QVERIFY(!transactionButtons(t.s.form.get()));
     }
 
-    void unpostedEditIsDroppedWithoutAQuestion_data() { addBackends(); }
+    void unpostedEditIsDroppedWithoutAQuestion_data() { addBackendRows(); }
     void unpostedEditIsDroppedWithoutAQuestion()
     {
         QFETCH(Backend, backend);
@@ -465,7 +459,7 @@ private Q_SLOTS:
         QCOMPARE(changedRows(t, failure), unchangedRows(failure));
     }
 
-    void tableThatFailsToOpen_data() { addBackends(); }
+    void tableThatFailsToOpen_data() { addBackendRows(); }
     void tableThatFailsToOpen()
     {
         QFETCH(Backend, backend);

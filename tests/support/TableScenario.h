@@ -1,10 +1,10 @@
 #pragma once
 
-// The main window over real aliases: SQLite files in a temporary folder, or a
-// fresh database on the PostgreSQL server that scripts/test starts
-// (QUORVEL_TEST_PG_HOST, _PORT, _USER, _PASSWORD, _DATABASE). Every modal box is
-// scripted.
+// The main window over real aliases: SQLite files in a temporary folder, or
+// fresh databases on the PostgreSQL server that scripts/test starts
+// (DatabaseFixture.h). Every modal box is scripted.
 
+#include "DatabaseFixture.h"
 #include "ModalScript.h"
 #include "app/TMainForm.h"
 #include "controls/Resources.h"
@@ -20,140 +20,33 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <memory>
 #include <vector>
 
-enum class Backend { Sqlite, Postgres };
-Q_DECLARE_METATYPE(Backend)
-
-inline QString u8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-// One database of a scenario, with a raw second connection for setting it up
-// and for looking at it from outside the program's transaction.
-class ScenarioDatabase {
+// One database of a scenario (DatabaseFixture.h), its columns read as text.
+class ScenarioDatabase : public ScratchDatabase {
 public:
-    ScenarioDatabase(Backend backend, const QString &folder, int serial) : m_backend(backend)
+    ScenarioDatabase(Backend backend, const QString &folder, int serial)
+        : ScratchDatabase(backend, QDir(folder).filePath(QStringLiteral("db%1.sqlite").arg(serial)),
+                          QStringLiteral("quorvel_scenario_"))
     {
-        m_connection = QStringLiteral("scenario_raw_%1").arg(serial);
-        if (backend == Backend::Sqlite) {
-            m_file = QDir(folder).filePath(QStringLiteral("db%1.sqlite").arg(serial));
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-            db.setDatabaseName(m_file);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=200"));
-            if (!db.open())
-                m_error = db.lastError().text();
-            else
-                exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-            return;
-        }
-        m_host = qEnvironmentVariable("QUORVEL_TEST_PG_HOST");
-        if (m_host.isEmpty()) {
-            m_error = QStringLiteral("no PostgreSQL server: QUORVEL_TEST_PG_HOST is not set (run scripts/test)");
-            return;
-        }
-        m_port = qEnvironmentVariable("QUORVEL_TEST_PG_PORT", QStringLiteral("5432"));
-        m_user = qEnvironmentVariable("QUORVEL_TEST_PG_USER", QStringLiteral("postgres"));
-        m_password = qEnvironmentVariable("QUORVEL_TEST_PG_PASSWORD");
-        m_name = QStringLiteral("quorvel_scenario_%1_%2").arg(QCoreApplication::applicationPid()).arg(serial);
-        {
-            QSqlDatabase admin = pgConnection(m_connection + QStringLiteral("_admin"),
-                                              qEnvironmentVariable("QUORVEL_TEST_PG_DATABASE",
-                                                                   QStringLiteral("postgres")));
-            if (!admin.open()) {
-                m_error = admin.lastError().text();
-            } else {
-                QSqlQuery create(admin);
-                if (!create.exec(QStringLiteral("CREATE DATABASE %1").arg(m_name)))
-                    m_error = create.lastError().text();
-            }
-        }
-        QSqlDatabase::removeDatabase(m_connection + QStringLiteral("_admin"));
-        if (!m_error.isEmpty())
-            return;
-        QSqlDatabase db = pgConnection(m_connection, m_name);
-        if (!db.open())
-            m_error = db.lastError().text();
-    }
-    ~ScenarioDatabase()
-    {
-        QSqlDatabase::database(m_connection, false).close();
-        QSqlDatabase::removeDatabase(m_connection);
-        if (m_backend == Backend::Postgres && !m_name.isEmpty() && !m_host.isEmpty()) {
-            {
-                QSqlDatabase admin = pgConnection(m_connection + QStringLiteral("_drop"),
-                                                  qEnvironmentVariable("QUORVEL_TEST_PG_DATABASE",
-                                                                       QStringLiteral("postgres")));
-                // The program's session keeps its connection until exit: force it off.
-                if (admin.open())
-                    QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
-            }
-            QSqlDatabase::removeDatabase(m_connection + QStringLiteral("_drop"));
-        }
-    }
-    ScenarioDatabase(const ScenarioDatabase &) = delete;
-    ScenarioDatabase &operator=(const ScenarioDatabase &) = delete;
-
-    QString error() const { return m_error; }
-    Backend backend() const { return m_backend; }
-
-    // The alias section naming this database (as `user` on the server when given).
-    QString aliasSection(const QString &alias, const QString &user = {}) const
-    {
-        if (m_backend == Backend::Sqlite)
-            return QStringLiteral("[%1]\nDriver=SQLITE\nDatabase=%2\n").arg(alias, m_file);
-        QString section = QStringLiteral("[%1]\nDriver=POSTGRES\nHost=%2\nPort=%3\nDatabase=%4\nUser=%5\n")
-                              .arg(alias, m_host, m_port, m_name, user.isEmpty() ? m_user : user);
-        if (!m_password.isEmpty() && user.isEmpty())
-            section += QStringLiteral("Password=%1\n").arg(m_password);
-        return section;
     }
 
-    QSqlDatabase raw() const { return QSqlDatabase::database(m_connection); }
-
-    // Runs one statement on the raw connection; the engine's message on failure.
-    QString exec(const QString &sql) const
-    {
-        QSqlQuery query(raw());
-        return query.exec(sql) ? QString() : query.lastError().text();
-    }
     // The first column of every row, as text, in the statement's order.
     QStringList column(const QString &sql) const
     {
-        QSqlQuery query(raw());
-        QStringList values;
-        if (!query.exec(sql))
-            return {QStringLiteral("<error: %1>").arg(query.lastError().text())};
-        while (query.next())
-            values << query.value(0).toString();
-        return values;
+        QVariantList values;
+        const QString error = select(sql, &values);
+        if (!error.isEmpty())
+            return {QStringLiteral("<error: %1>").arg(error)};
+        QStringList texts;
+        for (const QVariant &value : values)
+            texts << value.toString();
+        return texts;
     }
-
-private:
-    QSqlDatabase pgConnection(const QString &name, const QString &database) const
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(m_host);
-        db.setPort(m_port.toInt());
-        db.setUserName(m_user);
-        db.setPassword(m_password);
-        db.setDatabaseName(database);
-        return db;
-    }
-
-    Backend m_backend;
-    QString m_connection;
-    QString m_file;
-    QString m_host, m_port, m_user, m_password, m_name;
-    QString m_error;
 };
 
 // The window, its folder and its aliases for one test.
@@ -271,6 +164,21 @@ public:
     }
     // Moving the selection without a click (the keyboard's way): one activation.
     void select(QTreeWidgetItem *item) const { form->TreeView1->setCurrentItem(item); }
+
+    // Opens the table node `table` of the alias node `alias` as the user does,
+    // by clicks or with the keyboard: the alias lists its tables, then the
+    // table opens. The table node, or null when either node is missing.
+    QTreeWidgetItem *openTable(const QString &alias, const QString &table, bool byKeyboard = false) const
+    {
+        QTreeWidgetItem *aliasNode = node(alias);
+        if (!aliasNode)
+            return nullptr;
+        byKeyboard ? select(aliasNode) : click(aliasNode);
+        QTreeWidgetItem *tableNode = node(table, aliasNode);
+        if (tableNode)
+            byKeyboard ? select(tableNode) : click(tableNode);
+        return tableNode;
+    }
 
     // The open table, then the current row made to hold `text` in `field` and posted.
     void postEdit(const QString &field, const QString &text) const
