@@ -34,8 +34,8 @@ class MainFormTest : public QObject {
     {
         auto form = std::make_unique<TMainForm>();
         form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            qWarning("window not exposed");
+        // A failed check in the lambda fails the test; the form is still handed back.
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(form.get())); }();
         return form;
     }
 

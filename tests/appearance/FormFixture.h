@@ -32,8 +32,7 @@ struct FormFixture {
             writeSettings(settings);
         form = std::make_unique<TMainForm>();
         form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            qWarning("main window not exposed");
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
     ~FormFixture()
     {

@@ -56,8 +56,8 @@ class WindowSettingsTest : public QObject {
     {
         auto form = std::make_unique<TMainForm>();
         form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            qWarning("main window not exposed");
+        // A failed check in the lambda fails the test; the form is still handed back.
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(form.get())); }();
         return form;
     }
     void load(TMainForm *form) const

@@ -124,8 +124,7 @@ public:
         form = std::make_unique<TMainForm>();
         form->resize(900, 600);
         form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            qWarning("main window not exposed");
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         // Count the openings of Table1, keeping the window's own handler.
         auto afterOpen = form->Table1->AfterOpen;
         form->Table1->AfterOpen = [this, afterOpen] {
