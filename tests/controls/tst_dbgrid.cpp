@@ -1,3 +1,4 @@
+#include "EventQueue.h"
 #include "GridWindow.h"
 #include "ModalScript.h"
 #include "PostgresServer.h"
@@ -619,12 +620,12 @@ private Q_SLOTS:
             m_db->exec(QStringLiteral("DROP TABLE big"));
 
         GridWindow::press(Qt::Key_End, Qt::ControlModifier);
-        QTest::qWait(20);
+        drainEventQueue();
         QCOMPARE(m_boxes->boxes.size(), 1);
         QCOMPARE(m_win->cellText(0, 1), QStringLiteral("row 1"));
         m_win->window.repaint();
         GridWindow::press(Qt::Key_End, Qt::ControlModifier);
-        QTest::qWait(20);
+        drainEventQueue();
         QCOMPARE(m_boxes->boxes.size(), 2);
         QVERIFY(m_win->grid->isVisible());
     }
