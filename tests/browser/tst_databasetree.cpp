@@ -339,9 +339,13 @@ private Q_SLOTS:
         s.click(target);
         QCOMPARE(s.boxes.boxes.size(), 1);
         const QString text = s.boxes.boxes.first().text;
-        QVERIFY(!text.isEmpty());
         if (failure == QLatin1String("titles"))
             QCOMPARE(text, u8("アクセスが拒否されました"));
+        else if (failure == QLatin1String("dropped"))
+            QCOMPARE(text, u8("テーブル 'bad' が見つかりません"));
+        else
+            QCOMPARE(text, u8("エイリアス '%1' のデータベースファイル '%2' が見つかりません")
+                               .arg(broken, s.temp.filePath(QStringLiteral("no/such/folder/x.db"))));
         // Once more on the selected node: it runs again, once.
         s.click(target);
         QCOMPARE(s.boxes.texts(), QStringList(2, text));
@@ -377,7 +381,12 @@ private Q_SLOTS:
             s.select(aliasNode);
             QCOMPARE(s.boxes.boxes.size(), attempt);
             QCOMPARE(s.boxes.boxes.last().caption, u8("エラー"));
-            QVERIFY(!s.boxes.boxes.last().text.isEmpty());
+            // An edited text is in no map: the engine is asked for the empty alias name.
+            QCOMPARE(s.boxes.boxes.last().text,
+                     kind == QLatin1String("edited")
+                         ? u8("エイリアス '' が見つかりません")
+                         : u8("エイリアス '%1' のデータベースファイル '%2' が見つかりません")
+                               .arg(alias, s.temp.filePath(QStringLiteral("no/such/folder/x.db"))));
             QCOMPARE(aliasNode->childCount(), 0);
         }
     }

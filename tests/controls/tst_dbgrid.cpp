@@ -398,6 +398,12 @@ private Q_SLOTS:
         GridWindow::type(u8("重複"));
         GridWindow::press(Qt::Key_Down);
         QCOMPARE(m_boxes->boxes.size(), 1);
+        // The program's line, then the engine's own words (the test server speaks C.UTF-8).
+        const QString refused = backend == Backend::Sqlite
+                                    ? QStringLiteral("UNIQUE constraint failed: people.id.")
+                                    : QStringLiteral("ERROR:  duplicate key value violates unique constraint "
+                                                     "\"people_pkey\"\nDETAIL:  Key (id)=(1) already exists.\n(23505)");
+        QCOMPARE(m_boxes->texts(), QStringList{u8("レコードを登録できません\n") + refused});
         QCOMPARE(m_boxes->boxes[0].caption, QStringLiteral("Quorvel"));
         QCOMPARE(table().state(), Table::dsInsert);
         QCOMPARE(field("id"), QStringLiteral("1"));
@@ -421,7 +427,7 @@ private Q_SLOTS:
         GridWindow::type(QStringLiteral("abc"));
         GridWindow::press(Qt::Key_Tab);
         QCOMPARE(m_boxes->boxes.size(), 1);
-        QVERIFY2(m_boxes->boxes[0].text.contains(QStringLiteral("'abc'")), qPrintable(m_boxes->boxes[0].text));
+        QCOMPARE(m_boxes->texts(), QStringList{u8("'abc' は項目 'age' に適した整数値ではありません.")});
         QCOMPARE(m_win->grid->SelectedIndex(), 2);
         QCOMPARE(m_win->editorText(), QStringLiteral("abc"));
         QCOMPARE(field("age"), QStringLiteral("34"));
@@ -627,6 +633,18 @@ private Q_SLOTS:
         GridWindow::press(Qt::Key_End, Qt::ControlModifier);
         drainEventQueue();
         QCOMPARE(m_boxes->boxes.size(), 2);
+        // The program's words exactly; on the server libpq's own lines follow them.
+        const QString lost = u8("データベース 'Grid' への接続が切れました\n");
+        const QStringList said = backend == Backend::Sqlite
+                                     ? QStringList(2, u8("テーブルのデータを読み込めません\nno such table: big."))
+                                     : QStringList{u8("テーブルのデータを読み込めません\n") + lost, lost};
+        for (int i = 0; i < 2; ++i) {
+            const QString text = m_boxes->boxes.at(i).text;
+            if (backend == Backend::Sqlite)
+                QCOMPARE(text, said.at(i));
+            else
+                QVERIFY2(text.startsWith(said.at(i)), qPrintable(text));
+        }
         QVERIFY(m_win->grid->isVisible());
     }
 };

@@ -203,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes->boxes.size(), 2); // each refused write is its own box
         QCOMPARE(statesAtBox, (QList<int>{Table::dsEdit, Table::dsEdit}));
         QCOMPARE(agesAtBox, (QStringList{QStringLiteral("34"), QStringLiteral("34")}));
-        QVERIFY2(m_boxes->boxes[0].text.contains(QStringLiteral("abc")), qPrintable(m_boxes->boxes[0].text));
+        QCOMPARE(m_boxes->texts(), QStringList(2, u8("'abc' は項目 'age' に適した整数値ではありません.")));
         QCOMPARE(m_boxes->boxes[0].caption, QStringLiteral("Quorvel"));
         QCOMPARE(m_open->table->state(), Table::dsEdit);
         QCOMPARE(cell(model, 0, 2), QStringLiteral("34"));
