@@ -149,6 +149,19 @@ QString OdbcDialect::wholeRead(const QString &column, const ColumnInfo &info) co
     return SqlDialect::wholeRead(column, info);
 }
 
+SqlDialect::PageClause OdbcDialect::pageClause(int count, qint64 skip) const
+{
+    switch (m_paging) {
+    case Paging::LimitOffset:
+        break;
+    case Paging::OffsetFetch:
+        return {QStringLiteral(" OFFSET ? ROWS FETCH NEXT ? ROWS ONLY"), {qlonglong(skip), qlonglong(count)}};
+    case Paging::ClientSide:
+        return {QString(), {}, skip, count};
+    }
+    return SqlDialect::pageClause(count, skip);
+}
+
 QString OdbcDialect::lastInsertedRow() const
 {
     // Asked right after our own INSERT on this connection, on one thread.

@@ -19,7 +19,7 @@ public:
     ColumnRead displayRead(const QString &column, const ColumnInfo &info, int characters, int bytes) const override;
     QString wholeRead(const QString &column, const ColumnInfo &info) const override;
 
-    Paging paging() const override { return m_paging; }
+    PageClause pageClause(int count, qint64 skip) const override;
     bool supportsReturning() const override { return m_returning; }
     bool supportsSavepoints() const override { return m_savepoints; }
     QString lastInsertedRow() const override;
@@ -37,6 +37,7 @@ private:
 
     enum class Backend { SQLite, PostgreSQL, MySQL, SQLServer, Oracle, DB2, Other };
     Backend m_backend = Backend::Other;
+    enum class Paging { LimitOffset, OffsetFetch, ClientSide };
     Paging m_paging = Paging::ClientSide;
     bool m_returning = false;
     bool m_savepoints = false;

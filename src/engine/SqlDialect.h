@@ -44,8 +44,17 @@ public:
     // (a statement whose cost does not grow with the table); -1 when unknown.
     virtual qint64 physicalPages(Connection &, const TableSchema &) { return -1; }
 
-    enum class Paging { LimitOffset, OffsetFetch, ClientSide };
-    virtual Paging paging() const { return Paging::LimitOffset; }
+    // How a page of `count` rows after the first `skip` is cut from an
+    // ordered SELECT: a clause to append and the values it binds, or, for an
+    // engine without one, the rows the client itself skips and reads.
+    struct PageClause {
+        QString sql;
+        QVariantList parameters;
+        qint64 clientSkip = 0;
+        qint64 clientLimit = -1; // all rows
+    };
+    // LIMIT ? [OFFSET ?], which SQLite, PostgreSQL and MySQL share.
+    virtual PageClause pageClause(int count, qint64 skip) const;
     // INSERT/UPDATE ... RETURNING gives the key of a new row (lastInsertId is
     // connection-wide on SQLite and lastval() on PostgreSQL).
     virtual bool supportsReturning() const { return true; }
