@@ -8,10 +8,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 build="$root/build-fuzz"
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  CXX=clang++ CC=clang cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON >/dev/null
-fi
-cmake --build "$build" --target fuzz_all -j"$(nproc)"
+clang="$(command -v clang++)" || { echo "no clang++ (scripts/deps.sh fuzz installs it)" >&2; exit 1; }
+bash "$root/scripts/build.sh" --dir "$build" -DCMAKE_CXX_COMPILER="$clang" -DQUORVEL_FUZZ=ON fuzz_all
 
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"

@@ -15,19 +15,7 @@ QString Database::DatabaseName() const
 
 void Database::StartTransaction()
 {
-    Isolation level = Isolation::ReadCommitted;
-    switch (m_isolation) {
-    case tiDirtyRead:
-        level = Isolation::DirtyRead;
-        break;
-    case tiReadCommitted:
-        level = Isolation::ReadCommitted;
-        break;
-    case tiRepeatableRead:
-        level = Isolation::RepeatableRead;
-        break;
-    }
-    m_connection->startTransaction(level);
+    m_connection->startTransaction(m_isolation);
 }
 
 void Database::Commit()

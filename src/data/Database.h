@@ -4,9 +4,14 @@
 #include <memory>
 #include <vector>
 
+#include "engine/Isolation.h"
+
 class Connection; // engine
 
-enum TTransIsolation { tiDirtyRead, tiReadCommitted, tiRepeatableRead };
+using TTransIsolation = Isolation;
+inline constexpr TTransIsolation tiDirtyRead = Isolation::DirtyRead;
+inline constexpr TTransIsolation tiReadCommitted = Isolation::ReadCommitted;
+inline constexpr TTransIsolation tiRepeatableRead = Isolation::RepeatableRead;
 
 // An open database of the session, named by its alias. Owned by the Session;
 // lives until the program ends.

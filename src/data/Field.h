@@ -3,9 +3,12 @@
 #include <QString>
 #include <QVariant>
 
+#include "engine/TableSchema.h"
+
 class Table;
 
-enum class FieldKind { String, Integer, Float, Boolean, Date, DateTime, Time, Blob, Other };
+// A field is of its column's kind.
+using FieldKind = ColumnKind;
 
 // One column of an open table, reading and writing the table's current row.
 // Owned by its Table; valid while the table stays open.

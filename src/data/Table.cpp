@@ -14,31 +14,6 @@ namespace {
 
 constexpr int pageSize = 100;
 
-FieldKind fieldKind(ColumnKind kind)
-{
-    switch (kind) {
-    case ColumnKind::String:
-        return FieldKind::String;
-    case ColumnKind::Integer:
-        return FieldKind::Integer;
-    case ColumnKind::Float:
-        return FieldKind::Float;
-    case ColumnKind::Boolean:
-        return FieldKind::Boolean;
-    case ColumnKind::Date:
-        return FieldKind::Date;
-    case ColumnKind::DateTime:
-        return FieldKind::DateTime;
-    case ColumnKind::Time:
-        return FieldKind::Time;
-    case ColumnKind::Blob:
-        return FieldKind::Blob;
-    case ColumnKind::Other:
-        break;
-    }
-    return FieldKind::Other;
-}
-
 } // namespace
 
 // --- Private helpers ---------------------------------------------------------
@@ -236,7 +211,7 @@ void Table::Open()
         }
         for (size_t i = 0; i < schema.columns.size(); ++i) {
             const ColumnInfo &column = schema.columns[i];
-            d->fields.push_back(std::make_unique<Field>(*this, int(i), column.name, fieldKind(column.kind),
+            d->fields.push_back(std::make_unique<Field>(*this, int(i), column.name, column.kind,
                                                         column.size));
         }
     } catch (...) {

@@ -8,13 +8,12 @@
 #include <chrono>
 #include <memory>
 
+#include "engine/Isolation.h"
 #include "engine/TableSchema.h"
 
 class QSqlError;
 class SqlDialect;
 class Statement;
-
-enum class Isolation { DirtyRead, ReadCommitted, RepeatableRead };
 
 // One open Qt SQL connection under a name of its own, and the dialect that
 // speaks to its engine. Removes the Qt connection when destroyed: every

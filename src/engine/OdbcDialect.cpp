@@ -11,6 +11,7 @@
 #include "engine/Connection.h"
 #include "engine/OdbcCatalog.h"
 #include "engine/PostgresDialect.h"
+#include "engine/SqliteDialect.h"
 #include "engine/SqlFailure.h"
 #include "platform/Exceptions.h"
 
@@ -61,21 +62,6 @@ bool sizeIsDeclared(const QSqlField &field)
     }
 }
 
-// The SQLite driver hands every value over as SQLite's own text, which keeps
-// 15 significant digits of a real. Read as the fewest digits (15, 16 or 17)
-// that give the same double back, a real is shown and kept exactly. The read
-// is text whatever the row holds, so that the driver types the column alike
-// for every row.
-QString exactSqliteReal(const QString &column)
-{
-    return QStringLiteral("CASE typeof(%1)"
-                          " WHEN 'real' THEN CASE WHEN CAST(printf('%.15g', %1) AS REAL) = %1 THEN printf('%.15g', %1)"
-                          " WHEN CAST(printf('%.16g', %1) AS REAL) = %1 THEN printf('%.16g', %1)"
-                          " ELSE printf('%!.17g', %1) END"
-                          " WHEN 'integer' THEN CAST(%1 AS TEXT) ELSE %1 END")
-        .arg(column);
-}
-
 } // namespace
 
 void OdbcDialect::connected(Connection &connection)
@@ -88,40 +74,20 @@ void OdbcDialect::connected(Connection &connection)
 
     const QString dbms = OdbcCatalog::infoString(OdbcCatalog::connectionHandle(db), SQL_DBMS_NAME);
     auto is = [&dbms](const char *name) { return dbms.contains(QLatin1String(name), Qt::CaseInsensitive); };
-    if (is("SQLite"))
-        m_backend = Backend::SQLite;
-    else if (is("PostgreSQL"))
-        m_backend = Backend::PostgreSQL;
-    else if (is("MySQL") || is("MariaDB"))
-        m_backend = Backend::MySQL;
-    else if (is("SQL Server"))
-        m_backend = Backend::SQLServer;
-    else if (is("Oracle"))
-        m_backend = Backend::Oracle;
-    else if (is("DB2"))
-        m_backend = Backend::DB2;
-
-    switch (m_backend) {
-    case Backend::SQLite:
-    case Backend::PostgreSQL:
-    case Backend::MySQL:
+    if (is("SQLite")) {
+        // The SQLite driver runs RETURNING but hands back no rows for it.
+        m_native = std::make_unique<SqliteDialect>(false);
+    } else if (is("PostgreSQL")) {
+        m_native = std::make_unique<PostgresDialect>();
+    } else if (is("MySQL") || is("MariaDB")) {
         m_paging = Paging::LimitOffset;
         m_savepoints = true;
-        break;
-    case Backend::SQLServer:
-    case Backend::Oracle:
-    case Backend::DB2:
+    } else if (is("SQL Server") || is("Oracle") || is("DB2")) {
         m_paging = Paging::OffsetFetch;
-        break;
-    case Backend::Other:
-        // Unknown SQL: read a page's rows and close the cursor.
-        m_paging = Paging::ClientSide;
-        break;
     }
-    // The SQLite driver runs RETURNING but hands back no rows for it.
-    m_returning = m_backend == Backend::PostgreSQL;
-    if (m_backend == Backend::PostgreSQL)
-        PostgresDialect::setServerTimeouts(connection);
+    // Unknown SQL keeps ClientSide: a page's rows are read and the cursor closed.
+    if (m_native)
+        m_native->setUpSession(connection);
 }
 
 bool OdbcDialect::connectionBroken(const Connection &, const QSqlError &error) const
@@ -134,25 +100,63 @@ bool OdbcDialect::connectionBroken(const Connection &, const QSqlError &error) c
     return false;
 }
 
+// Drivers hand values over as the engine's own text; SQLite's keeps only 15
+// significant digits of a real.
+QString OdbcDialect::exactReal(const QString &column, const ColumnInfo &info) const
+{
+    if (!m_native || info.kind != ColumnKind::Float || info.exactNumeric)
+        return {};
+    return m_native->exactRealText(column);
+}
+
 SqlDialect::ColumnRead OdbcDialect::displayRead(const QString &column, const ColumnInfo &info, int characters,
                                                 int bytes) const
 {
-    if (m_backend == Backend::SQLite && info.kind == ColumnKind::Float && !info.exactNumeric)
-        return {exactSqliteReal(column), QString()};
+    const QString exact = exactReal(column, info);
+    if (!exact.isEmpty())
+        return {exact, QString()};
     return SqlDialect::displayRead(column, info, characters, bytes);
 }
 
 QString OdbcDialect::wholeRead(const QString &column, const ColumnInfo &info) const
 {
-    if (m_backend == Backend::SQLite && info.kind == ColumnKind::Float && !info.exactNumeric)
-        return exactSqliteReal(column);
-    return SqlDialect::wholeRead(column, info);
+    const QString exact = exactReal(column, info);
+    return exact.isEmpty() ? SqlDialect::wholeRead(column, info) : exact;
+}
+
+SqlDialect::PageClause OdbcDialect::pageClause(int count, qint64 skip) const
+{
+    if (m_native)
+        return m_native->pageClause(count, skip);
+    switch (m_paging) {
+    case Paging::LimitOffset:
+        break;
+    case Paging::OffsetFetch:
+        return {QStringLiteral(" OFFSET ? ROWS FETCH NEXT ? ROWS ONLY"), {qlonglong(skip), qlonglong(count)}};
+    case Paging::ClientSide:
+        return {QString(), {}, skip, count};
+    }
+    return SqlDialect::pageClause(count, skip);
+}
+
+bool OdbcDialect::supportsReturning() const
+{
+    return m_native && m_native->supportsReturning();
+}
+
+bool OdbcDialect::supportsSavepoints() const
+{
+    return m_native ? m_native->supportsSavepoints() : m_savepoints;
 }
 
 QString OdbcDialect::lastInsertedRow() const
 {
-    // Asked right after our own INSERT on this connection, on one thread.
-    return m_backend == Backend::SQLite ? QStringLiteral("rowid = last_insert_rowid()") : QString();
+    return m_native ? m_native->lastInsertedRow() : QString();
+}
+
+bool OdbcDialect::defersBegin() const
+{
+    return m_native && m_native->defersBegin();
 }
 
 QStringList OdbcDialect::tableNames(Connection &connection, bool systemTables)
@@ -162,11 +166,9 @@ QStringList OdbcDialect::tableNames(Connection &connection, bool systemTables)
     names += db.tables(QSql::Views);
     if (systemTables)
         names += db.tables(QSql::SystemTables);
-    else if (m_backend == Backend::SQLite)
+    else if (m_native)
         names.erase(std::remove_if(names.begin(), names.end(),
-                                   [](const QString &name) {
-                                       return name.startsWith(QStringLiteral("sqlite_"), Qt::CaseInsensitive);
-                                   }),
+                                   [this](const QString &name) { return m_native->isSystemTable(name); }),
                     names.end());
     names.removeDuplicates();
     return names;
@@ -188,7 +190,12 @@ TableSchema OdbcDialect::describeTable(Connection &connection, const QString &ta
         record = probe.record();
         probe.finish();
     }
-    const auto sizes = declaredSizes(connection, tableName);
+    // Drivers make up a size for character types that declare none: psqlODBC
+    // reports its MaxLongVarcharSize (8,190) for text and MaxVarcharSize (255)
+    // for varchar, the SQLite driver 65,536 for TEXT and 255 for VARCHAR, CLOB
+    // or no type at all. A field cut to such a size would store the start of a
+    // long value, so where the engine's own dialect can ask, the declaration says.
+    const auto sizes = m_native ? m_native->declaredSizes(connection, tableName) : std::nullopt;
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
         ColumnInfo column;
@@ -250,37 +257,6 @@ TableSchema OdbcDialect::describeTable(Connection &connection, const QString &ta
     return schema;
 }
 
-// Drivers make up a size for character types that declare none: psqlODBC
-// reports its MaxLongVarcharSize (8,190) for text and MaxVarcharSize (255) for
-// varchar, the SQLite driver 65,536 for TEXT and 255 for VARCHAR, CLOB or no
-// type at all. A field cut to such a size would store the start of a long
-// value, so where the database can be asked, the declaration says.
-std::optional<QHash<QString, int>> OdbcDialect::declaredSizes(Connection &connection, const QString &tableName)
-{
-    const QString what = QString::fromUtf8("テーブル '%1' の項目を読み込めません").arg(tableName);
-    QHash<QString, int> sizes;
-    switch (m_backend) {
-    case Backend::SQLite:
-        for (const auto &row :
-             connection.select(QStringLiteral("SELECT name, type FROM pragma_table_xinfo(?)"), {tableName}, what))
-            sizes.insert(row.at(0).toString(), SqlDialectUtil::declaredSize(row.at(1).toString()));
-        return sizes;
-    case Backend::PostgreSQL:
-        // The table as the SELECT of describeTable found it: one name, on the search path.
-        for (const auto &row : connection.select(
-                 QStringLiteral("SELECT a.attname, CASE WHEN t.typname IN ('varchar', 'bpchar') AND a.atttypmod > 4"
-                                " THEN a.atttypmod - 4 ELSE 0 END"
-                                " FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid"
-                                " WHERE a.attrelid = to_regclass(quote_ident(?)) AND a.attnum > 0"
-                                " AND NOT a.attisdropped"),
-                 {tableName}, what))
-            sizes.insert(row.at(0).toString(), row.at(1).toInt());
-        return sizes;
-    default:
-        return std::nullopt;
-    }
-}
-
 void OdbcDialect::begin(Connection &connection, Isolation level)
 {
     QSqlDatabase db = connection.database();
@@ -298,8 +274,8 @@ void OdbcDialect::begin(Connection &connection, Isolation level)
 void OdbcDialect::commit(Connection &connection)
 {
     m_commitSent = false;
-    if (m_backend == Backend::PostgreSQL)
-        PostgresDialect::checkDeferredConstraints(connection);
+    if (m_native)
+        m_native->checkBeforeCommit(connection);
     m_commitSent = true;
     QSqlDatabase db = connection.database();
     if (!db.commit())
@@ -317,10 +293,10 @@ bool OdbcDialect::transactionSurvivedFailedCommit(Connection &connection)
 {
     // QODBC stays in manual-commit mode after a refused SQLEndTran. SQLite
     // keeps its transaction then; PostgreSQL has ended it whatever the driver says.
-    if (m_backend != Backend::PostgreSQL)
+    if (!m_native || !m_native->commitFailureEndsTransaction())
         return true;
-    // Refused before COMMIT went out (deferred constraints checked first, in a
-    // savepoint): the transaction runs on.
+    // Refused before COMMIT went out (checked first, in a savepoint): the
+    // transaction runs on.
     if (!m_commitSent)
         return true;
     QSqlDatabase db = connection.database();

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QHash>
-#include <optional>
-
 #include "engine/SqlDialect.h"
 
-// Any ODBC data source through QODBC. LIMIT, RETURNING, savepoints and
-// isolation levels depend on the database behind the driver: the dialect asks
-// the driver which one it is and what it offers, and falls back where it lacks them.
+// Any ODBC data source through QODBC. Paging, RETURNING and savepoints
+// depend on the database behind the driver: the dialect asks the driver which
+// one it is, borrows the SQL of that engine's own dialect where there is one,
+// and otherwise falls back to the standard form the engine is known to take.
 class OdbcDialect : public SqlDialect {
 public:
     void connected(Connection &connection) override;
@@ -19,26 +17,26 @@ public:
     ColumnRead displayRead(const QString &column, const ColumnInfo &info, int characters, int bytes) const override;
     QString wholeRead(const QString &column, const ColumnInfo &info) const override;
 
-    Paging paging() const override { return m_paging; }
-    bool supportsReturning() const override { return m_returning; }
-    bool supportsSavepoints() const override { return m_savepoints; }
+    PageClause pageClause(int count, qint64 skip) const override;
+    bool supportsReturning() const override;
+    bool supportsSavepoints() const override;
     QString lastInsertedRow() const override;
 
-    bool defersBegin() const override { return m_backend == Backend::SQLite; }
+    bool defersBegin() const override;
     void begin(Connection &connection, Isolation level) override;
     void commit(Connection &connection) override;
     void rollback(Connection &connection) override;
     bool transactionSurvivedFailedCommit(Connection &connection) override;
 
 private:
-    // Declared sizes of the table's character columns by name (0: none), or
-    // nothing when the database behind the driver cannot be asked.
-    std::optional<QHash<QString, int>> declaredSizes(Connection &connection, const QString &tableName);
+    // A real read exactly, where the driver's text of one is not; empty otherwise.
+    QString exactReal(const QString &column, const ColumnInfo &info) const;
 
-    enum class Backend { SQLite, PostgreSQL, MySQL, SQLServer, Oracle, DB2, Other };
-    Backend m_backend = Backend::Other;
+    // The dialect of the engine behind the driver, where it has one.
+    std::unique_ptr<SqlDialect> m_native;
+    // Without one: the engine's way to cut a page, and whether it has savepoints.
+    enum class Paging { LimitOffset, OffsetFetch, ClientSide };
     Paging m_paging = Paging::ClientSide;
-    bool m_returning = false;
     bool m_savepoints = false;
     bool m_commitSent = false; // the last commit() got as far as COMMIT itself
 };

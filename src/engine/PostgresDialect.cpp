@@ -88,18 +88,13 @@ PGconn *libpqHandle(const Connection &connection)
 
 } // namespace
 
-void PostgresDialect::setServerTimeouts(Connection &connection)
+void PostgresDialect::setUpSession(Connection &connection)
 {
     // The server ends a lock wait after 5 s and any statement after 30 s; the
     // client's own deadline (Connection::statementDeadline) lies a little above.
     connection.execute(QStringLiteral("SELECT set_config('lock_timeout', '5s', false),"
                                       " set_config('statement_timeout', '30s', false)"),
                        {}, QString::fromUtf8("接続を設定できません"));
-}
-
-void PostgresDialect::connected(Connection &connection)
-{
-    setServerTimeouts(connection);
 }
 
 bool PostgresDialect::connectionBroken(const Connection &connection, const QSqlError &error) const
@@ -268,6 +263,20 @@ TableSchema PostgresDialect::describeTable(Connection &connection, const QString
     return schema;
 }
 
+std::optional<QHash<QString, int>> PostgresDialect::declaredSizes(Connection &connection, const QString &tableName)
+{
+    QHash<QString, int> sizes;
+    for (const auto &row : connection.select(
+             QStringLiteral("SELECT a.attname, CASE WHEN t.typname IN ('varchar', 'bpchar') AND a.atttypmod > 4"
+                            " THEN a.atttypmod - 4 ELSE 0 END"
+                            " FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid"
+                            " WHERE a.attrelid = to_regclass(quote_ident(?)) AND a.attnum > 0"
+                            " AND NOT a.attisdropped"),
+             {tableName}, QString::fromUtf8("テーブル '%1' の項目を読み込めません").arg(tableName)))
+        sizes.insert(row.at(0).toString(), row.at(1).toInt());
+    return sizes;
+}
+
 SqlDialect::ColumnRead PostgresDialect::displayRead(const QString &column, const ColumnInfo &info, int characters,
                                                     int bytes) const
 {
@@ -345,7 +354,7 @@ void PostgresDialect::begin(Connection &connection, Isolation level)
     connection.execute(sql, {}, QString::fromUtf8("トランザクションを開始できません"));
 }
 
-void PostgresDialect::checkDeferredConstraints(Connection &connection)
+void PostgresDialect::checkBeforeCommit(Connection &connection)
 {
     // A failed COMMIT ends the transaction on PostgreSQL. Checking deferred
     // constraints first, inside a savepoint, lets a refusal keep it alive.
@@ -366,7 +375,7 @@ void PostgresDialect::checkDeferredConstraints(Connection &connection)
 
 void PostgresDialect::commit(Connection &connection)
 {
-    checkDeferredConstraints(connection);
+    checkBeforeCommit(connection);
     connection.execute(QStringLiteral("COMMIT"), {}, QString::fromUtf8("コミットできません"));
 }
 
@@ -375,7 +384,7 @@ void PostgresDialect::rollback(Connection &connection)
     connection.execute(QStringLiteral("ROLLBACK"), {}, QString::fromUtf8("ロールバックできません"));
 }
 
-bool PostgresDialect::probeTransaction(Connection &connection)
+bool PostgresDialect::transactionSurvivedFailedCommit(Connection &connection)
 {
     // SAVEPOINT is refused outside a transaction block (and in an aborted one).
     try {
@@ -389,9 +398,4 @@ bool PostgresDialect::probeTransaction(Connection &connection)
     }
     connection.execute(QStringLiteral("RELEASE SAVEPOINT quorvel_probe"));
     return true;
-}
-
-bool PostgresDialect::transactionSurvivedFailedCommit(Connection &connection)
-{
-    return probeTransaction(connection);
 }

@@ -6,12 +6,13 @@
 // deferred constraints checked before COMMIT.
 class PostgresDialect : public SqlDialect {
 public:
-    void connected(Connection &connection) override;
+    void setUpSession(Connection &connection) override;
     bool connectionBroken(const Connection &connection, const QSqlError &error) const override;
     int socket(const Connection &connection) const override;
 
     QStringList tableNames(Connection &connection, bool systemTables) override;
     TableSchema describeTable(Connection &connection, const QString &tableName) override;
+    std::optional<QHash<QString, int>> declaredSizes(Connection &connection, const QString &tableName) override;
     ColumnRead displayRead(const QString &column, const ColumnInfo &info, int characters, int bytes) const override;
     QString wholeRead(const QString &column, const ColumnInfo &info) const override;
     QString parameter(const ColumnInfo &info) const override;
@@ -19,12 +20,9 @@ public:
     qint64 physicalPages(Connection &connection, const TableSchema &schema) override;
 
     void begin(Connection &connection, Isolation level) override;
+    void checkBeforeCommit(Connection &connection) override;
     void commit(Connection &connection) override;
+    bool commitFailureEndsTransaction() const override { return true; }
     void rollback(Connection &connection) override;
     bool transactionSurvivedFailedCommit(Connection &connection) override;
-
-    // Shared with ODBC data sources that lead to PostgreSQL.
-    static void setServerTimeouts(Connection &connection);
-    static void checkDeferredConstraints(Connection &connection);
-    static bool probeTransaction(Connection &connection);
 };

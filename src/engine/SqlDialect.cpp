@@ -25,6 +25,13 @@ SqlDialect::ColumnRead SqlDialect::displayRead(const QString &column, const Colu
     return {column, QString()};
 }
 
+SqlDialect::PageClause SqlDialect::pageClause(int count, qint64 skip) const
+{
+    if (skip > 0)
+        return {QStringLiteral(" LIMIT ? OFFSET ?"), {qlonglong(count), qlonglong(skip)}};
+    return {QStringLiteral(" LIMIT ?"), {qlonglong(count)}};
+}
+
 std::unique_ptr<TextHeads> SqlDialect::textHeads(Connection &, const TableSchema &) const
 {
     return {};

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QChar>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <memory>
+#include <optional>
 
 #include "engine/KeyPlace.h"
 #include "engine/TableSchema.h"
@@ -21,7 +23,10 @@ public:
     virtual ~SqlDialect() = default;
 
     // Called once the connection is open, before anything else is asked.
-    virtual void connected(Connection &) {}
+    virtual void connected(Connection &connection) { setUpSession(connection); }
+    // The statements that set a new session up, whichever driver leads to
+    // the engine.
+    virtual void setUpSession(Connection &) {}
     // Whether a failed statement left the connection itself broken.
     virtual bool connectionBroken(const Connection &, const QSqlError &) const { return false; }
     // The connection's socket, for the statement deadline; -1 when there is none.
@@ -34,7 +39,13 @@ public:
     QString quoteIdentifier(const QString &identifier) const;
 
     virtual QStringList tableNames(Connection &connection, bool systemTables) = 0;
+    // Whether a listed name is one of the engine's own tables.
+    virtual bool isSystemTable(const QString &) const { return false; }
     virtual TableSchema describeTable(Connection &connection, const QString &tableName) = 0;
+    // The declared sizes of a table's character columns by name (0: none
+    // declared), for a driver that makes sizes up; the table is named as the
+    // search path finds it. Nothing when the engine cannot be asked.
+    virtual std::optional<QHash<QString, int>> declaredSizes(Connection &, const QString &) { return std::nullopt; }
 
     // What the engine keeps about the leading part of the table's row key,
     // for estimating a row's place without counting; read once at open, with
@@ -44,8 +55,17 @@ public:
     // (a statement whose cost does not grow with the table); -1 when unknown.
     virtual qint64 physicalPages(Connection &, const TableSchema &) { return -1; }
 
-    enum class Paging { LimitOffset, OffsetFetch, ClientSide };
-    virtual Paging paging() const { return Paging::LimitOffset; }
+    // How a page of `count` rows after the first `skip` is cut from an
+    // ordered SELECT: a clause to append and the values it binds, or, for an
+    // engine without one, the rows the client itself skips and reads.
+    struct PageClause {
+        QString sql;
+        QVariantList parameters;
+        qint64 clientSkip = 0;
+        qint64 clientLimit = -1; // all rows
+    };
+    // LIMIT ? [OFFSET ?], which SQLite, PostgreSQL and MySQL share.
+    virtual PageClause pageClause(int count, qint64 skip) const;
     // INSERT/UPDATE ... RETURNING gives the key of a new row (lastInsertId is
     // connection-wide on SQLite and lastval() on PostgreSQL).
     virtual bool supportsReturning() const { return true; }
@@ -73,13 +93,22 @@ public:
     virtual QString wholeRead(const QString &column, const ColumnInfo &) const { return column; }
     // The placeholder a written value of the column binds to.
     virtual QString parameter(const ColumnInfo &) const { return QStringLiteral("?"); }
+    // A floating-point column read as text that gives the same double back,
+    // for a driver that hands values over as the engine's own text; empty
+    // where that text is exact already.
+    virtual QString exactRealText(const QString &) const { return {}; }
 
     // Whether BEGIN waits for the transaction's first write. A file engine
     // holds its read lock from a transaction's first read to its end, which
     // would lock every other writer out of a file that is merely browsed.
     virtual bool defersBegin() const { return false; }
     virtual void begin(Connection &connection, Isolation level) = 0;
+    // Checks what COMMIT would check, where a refused COMMIT would end the
+    // transaction; raises EDatabaseError with the transaction still running.
+    virtual void checkBeforeCommit(Connection &) {}
     virtual void commit(Connection &connection) = 0;
+    // Whether a COMMIT the engine refuses ends the transaction all the same.
+    virtual bool commitFailureEndsTransaction() const { return false; }
     virtual void rollback(Connection &connection) = 0;
     // Asked after commit() raised: does the engine still hold the transaction?
     virtual bool transactionSurvivedFailedCommit(Connection &connection) = 0;

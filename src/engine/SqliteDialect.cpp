@@ -4,15 +4,6 @@
 #include "engine/SqliteTextHeads.h"
 #include "platform/Exceptions.h"
 
-namespace {
-
-bool isSystemTable(const QString &name)
-{
-    return name.startsWith(QStringLiteral("sqlite_"), Qt::CaseInsensitive);
-}
-
-} // namespace
-
 QStringList SqliteDialect::tableNames(Connection &connection, bool systemTables)
 {
     const auto rows = connection.select(
@@ -25,6 +16,11 @@ QStringList SqliteDialect::tableNames(Connection &connection, bool systemTables)
             names.append(name);
     }
     return names;
+}
+
+bool SqliteDialect::isSystemTable(const QString &name) const
+{
+    return name.startsWith(QStringLiteral("sqlite_"), Qt::CaseInsensitive);
 }
 
 ColumnKind SqliteDialect::kindOfDeclaredType(const QString &declaredType)
@@ -127,6 +123,21 @@ TableSchema SqliteDialect::describeTable(Connection &connection, const QString &
     return schema;
 }
 
+std::optional<QHash<QString, int>> SqliteDialect::declaredSizes(Connection &connection, const QString &tableName)
+{
+    QHash<QString, int> sizes;
+    for (const auto &row : connection.select(QStringLiteral("SELECT name, type FROM pragma_table_xinfo(?)"), {tableName},
+                                             QString::fromUtf8("テーブル '%1' の項目を読み込めません").arg(tableName)))
+        sizes.insert(row.at(0).toString(), SqlDialectUtil::declaredSize(row.at(1).toString()));
+    return sizes;
+}
+
+QString SqliteDialect::lastInsertedRow() const
+{
+    // Asked right after our own INSERT on this connection, on one thread.
+    return m_returningRows ? QString() : QStringLiteral("rowid = last_insert_rowid()");
+}
+
 // Any column may hold any storage class, so each is cut by what it holds:
 // a value keeps its own class unless it is a long text or a blob. length()
 // of a blob reads only the record header, but substr() loads the whole
@@ -151,6 +162,20 @@ SqlDialect::ColumnRead SqliteDialect::cutRead(const QString &column, int charact
                 .arg(bytes),
             characters < 0 ? QStringLiteral("CASE typeof(%1) WHEN 'blob' THEN length(%1) WHEN 'text' THEN -1 END").arg(column)
                            : QStringLiteral("CASE typeof(%1) WHEN 'blob' THEN length(%1) END").arg(column)};
+}
+
+// SQLite's own text of a real keeps 15 significant digits. Read as the
+// fewest digits (15, 16 or 17) that give the same double back, a real is
+// shown and kept exactly. The read is text whatever the row holds, so that a
+// driver types the column alike for every row.
+QString SqliteDialect::exactRealText(const QString &column) const
+{
+    return QStringLiteral("CASE typeof(%1)"
+                          " WHEN 'real' THEN CASE WHEN CAST(printf('%.15g', %1) AS REAL) = %1 THEN printf('%.15g', %1)"
+                          " WHEN CAST(printf('%.16g', %1) AS REAL) = %1 THEN printf('%.16g', %1)"
+                          " ELSE printf('%!.17g', %1) END"
+                          " WHEN 'integer' THEN CAST(%1 AS TEXT) ELSE %1 END")
+        .arg(column);
 }
 
 std::unique_ptr<TextHeads> SqliteDialect::textHeads(Connection &connection, const TableSchema &schema) const

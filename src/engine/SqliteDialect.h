@@ -5,14 +5,23 @@
 // SQLite through QSQLITE: rowid keys, PRAGMA catalog, deferred BEGIN.
 class SqliteDialect : public SqlDialect {
 public:
+    // `returningRows`: whether the driver hands back the rows of RETURNING;
+    // without them a new row is found by last_insert_rowid().
+    explicit SqliteDialect(bool returningRows = true) : m_returningRows(returningRows) {}
+
     QStringList tableNames(Connection &connection, bool systemTables) override;
+    bool isSystemTable(const QString &name) const override;
     TableSchema describeTable(Connection &connection, const QString &tableName) override;
+    std::optional<QHash<QString, int>> declaredSizes(Connection &connection, const QString &tableName) override;
     bool preparesAnyStatement() const override { return true; }
+    bool supportsReturning() const override { return m_returningRows; }
+    QString lastInsertedRow() const override;
     ColumnRead displayRead(const QString &column, const ColumnInfo &info, int characters, int bytes) const override;
     std::unique_ptr<TextHeads> textHeads(Connection &connection, const TableSchema &schema) const override;
     // The display read of a column that may hold any storage class; with
     // `characters` below 0 a text reads as NULL with the size -1 (TextHeads).
     static ColumnRead cutRead(const QString &column, int characters, int bytes);
+    QString exactRealText(const QString &column) const override;
 
     bool defersBegin() const override { return true; }
     void begin(Connection &connection, Isolation level) override;
@@ -22,4 +31,7 @@ public:
 
     // Column kind from a declared type, by SQLite's own affinity rules.
     static ColumnKind kindOfDeclaredType(const QString &declaredType);
+
+private:
+    bool m_returningRows;
 };

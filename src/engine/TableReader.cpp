@@ -232,28 +232,9 @@ Rows TableReader::query(const QString &where, const QVariantList &parameters, Di
         sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     }
 
-    QVariantList values = parameters;
-    qint64 clientSkip = 0;
-    qint64 clientLimit = -1;
-    switch (m_connection.dialect().paging()) {
-    case SqlDialect::Paging::LimitOffset:
-        sql += skip > 0 ? QStringLiteral(" LIMIT ? OFFSET ?") : QStringLiteral(" LIMIT ?");
-        values.append(qlonglong(count));
-        if (skip > 0)
-            values.append(qlonglong(skip));
-        break;
-    case SqlDialect::Paging::OffsetFetch:
-        sql += QStringLiteral(" OFFSET ? ROWS FETCH NEXT ? ROWS ONLY");
-        values.append(qlonglong(skip));
-        values.append(qlonglong(count));
-        break;
-    case SqlDialect::Paging::ClientSide:
-        clientSkip = skip;
-        clientLimit = count;
-        break;
-    }
-
-    const auto raw = statement(sql)->run(values, readError(), clientLimit, clientSkip);
+    const SqlDialect::PageClause cut = m_connection.dialect().pageClause(count, skip);
+    sql += cut.sql;
+    const auto raw = statement(sql)->run(parameters + cut.parameters, readError(), cut.clientLimit, cut.clientSkip);
     struct Release {
         TextHeads *heads;
         ~Release()
