@@ -113,6 +113,7 @@ void Table::Private::resetEdit()
 {
     editValues.clear();
     modified.clear();
+    editRow = Row();
     wholeKey.clear();
     wholeColumn = -1;
     wholeCache = QVariant();

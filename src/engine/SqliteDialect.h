@@ -1,10 +1,15 @@
 #pragma once
 
+#include <optional>
+
 #include "engine/SqlDialect.h"
 
 // SQLite through QSQLITE: rowid keys, PRAGMA catalog, deferred BEGIN.
 class SqliteDialect : public SqlDialect {
 public:
+    // `path`: the file the alias names, as the user wrote it (a link stays a link).
+    explicit SqliteDialect(QString path);
+    void connected(Connection &connection) override;
     QStringList tableNames(Connection &connection, bool systemTables) override;
     TableSchema describeTable(Connection &connection, const QString &tableName) override;
     bool preparesAnyStatement() const override { return true; }
@@ -19,7 +24,19 @@ public:
     void commit(Connection &connection) override;
     void rollback(Connection &connection) override;
     bool transactionSurvivedFailedCommit(Connection &connection) override;
+    QString replacedDatabase(const Connection &connection) const override;
 
     // Column kind from a declared type, by SQLite's own affinity rules.
     static ColumnKind kindOfDeclaredType(const QString &declaredType);
+
+private:
+    QString m_path;
+    // The file at m_path when the connection opened it.
+    struct FileIdentity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileIdentity &) const = default;
+    };
+    static std::optional<FileIdentity> identityOf(const QString &path);
+    std::optional<FileIdentity> m_opened;
 };
