@@ -158,8 +158,9 @@ TableSchema SqliteDialect::describeTable(Connection &connection, const QString &
             schema.keyKind = RowKeyKind::RowId;
             schema.keyExpressions = {alias};
             schema.readOnly = false;
-            // VACUUM renumbers the rowids of an ordinary table unless they are
-            // its INTEGER PRIMARY KEY; any other primary key has an index of its own.
+            // The rowids of an ordinary table move (VACUUM, rows written
+            // again) unless they are its INTEGER PRIMARY KEY; any other
+            // primary key has an index of its own.
             if (type == QStringLiteral("table")
                 && (primaryKey.isEmpty()
                     || !connection

@@ -106,16 +106,19 @@ void SqliteOnlyTest::rowAnotherProgramChangedIsNotOverwritten()
              after);
 }
 
-// Such a table is still read by its rowid, but written by its key.
-void SqliteOnlyTest::declaredPrimaryKeyFindsTheRowAfterAVacuum()
+// Such a table is still read by its rowid, but written by its key: another
+// program that writes the rows again (an import, say) gives them new rowids.
+void SqliteOnlyTest::declaredPrimaryKeyFindsTheRowWhateverItsRowid()
 {
     fixture().exec(QStringLiteral("CREATE TABLE p (k VARCHAR(10) PRIMARY KEY, v INTEGER)"));
     fixture().exec(QStringLiteral("INSERT INTO p VALUES ('k1', 1), ('k2', 2), ('k3', 3), ('k4', 4)"));
     auto table = openTable(QStringLiteral("p"));
     table->MoveBy(2);
     QCOMPARE(text(*table, "k"), QStringLiteral("k3"));
-    fixture().exec(QStringLiteral("DELETE FROM p WHERE k = 'k2'"));
-    fixture().exec(QStringLiteral("VACUUM"));
+    fixture().exec(QStringLiteral("DELETE FROM p"));
+    fixture().exec(QStringLiteral("INSERT INTO p VALUES ('k4', 4), ('k3', 3), ('k1', 1)"));
+    QCOMPARE(committed(QStringLiteral("p"), QStringLiteral("rowid || k"), QStringLiteral("rowid")),
+             (QStringList{"1k4", "2k3", "3k1"}));
 
     table->Edit();
     table->FieldByName(QStringLiteral("v"))->setAsString(QStringLiteral("333"));

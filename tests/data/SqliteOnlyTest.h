@@ -2,8 +2,8 @@
 
 #include "ContractTest.h"
 
-// What only SQLite's own driver has: rowids that another program's VACUUM
-// gives to other rows while a table is open.
+// What only SQLite's own driver has: rowids that another program (its VACUUM,
+// its rewriting of rows) gives to other rows while a table is open.
 class SqliteOnlyTest : public ContractTest {
     Q_OBJECT
 public:
@@ -14,7 +14,7 @@ private Q_SLOTS:
     void writeNeverReachesTheRowThatTookItsRowid();
     void rowAnotherProgramChangedIsNotOverwritten_data();
     void rowAnotherProgramChangedIsNotOverwritten();
-    void declaredPrimaryKeyFindsTheRowAfterAVacuum();
+    void declaredPrimaryKeyFindsTheRowWhateverItsRowid();
     void rowKnownByItsRowidStaysEditable_data();
     void rowKnownByItsRowidStaysEditable();
 };
