@@ -20,6 +20,25 @@ void RowWriter::rowGone() const
     throw EDatabaseError(QString::fromUtf8("レコードはほかのユーザーによって変更または削除されています"));
 }
 
+namespace {
+
+// Whether `whole` may be the value a row window held as `part`: its start (a
+// binary value past the size a page reads holds none) and, for a binary
+// value, its size.
+bool startsAsHeld(const QVariant &whole, const LongValue &part)
+{
+    if (part.binary()) {
+        const QByteArray bytes = whole.toByteArray();
+        return whole.typeId() == QMetaType::QByteArray && bytes.size() == part.size
+            && bytes.startsWith(part.head.toByteArray());
+    }
+    const QString text = whole.toString();
+    const QString head = part.head.toString();
+    return whole.typeId() == QMetaType::QString && text.size() > head.size() && text.startsWith(head);
+}
+
+} // namespace
+
 // Whether a write finds `row` by the table's declared primary key: it has one,
 // and the row holds no NULL in it (a NULL tells no row apart).
 bool RowWriter::namedByKey(const Row &row) const
@@ -61,11 +80,7 @@ Row RowWriter::asRead(const Row &held)
         // Read by a rowid that may name another row by now: the value counts
         // only when it starts as the one read.
         const QVariant whole = m_reader.wholeValue(row.key, column);
-        const QVariant again = LongValues::held(whole, -1);
-        if (!LongValues::isLong(again))
-            continue;
-        const LongValue wholePart = again.value<LongValue>();
-        if (wholePart.head == part.head && wholePart.size == part.size)
+        if (startsAsHeld(whole, part))
             value = whole;
     }
     return row;

@@ -143,6 +143,7 @@ void SqliteOnlyTest::rowKnownByItsRowidStaysEditable_data()
     QTest::addRow("text of a NOCASE column") << "TEXT COLLATE NOCASE" << QVariant(QStringLiteral("Abc"));
     QTest::addRow("a long text") << "TEXT" << QVariant(QString(700, u'字') + u'x');
     QTest::addRow("a blob") << "BLOB" << QVariant(QByteArray(300, '\x01') + '\x02');
+    QTest::addRow("a blob longer than a page reads a start of") << "BLOB" << QVariant(QByteArray(70000, '\x03'));
     QTest::addRow("a short blob") << "BLOB" << QVariant(QByteArray("\x00\x01", 2));
     QTest::addRow("the empty text") << "TEXT" << QVariant(QStringLiteral(""));
     QTest::addRow("NULL") << "TEXT" << QVariant();
