@@ -7,6 +7,7 @@
 #include "data/Session.h"
 #include "data/Table.h"
 #include "engine/ConnectionLost.h"
+#include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageDlg.h"
 #include "platform/WaitCursor.h"
@@ -30,6 +31,25 @@ Database &sessionDatabase()
         throw Exception(
             QString::fromUtf8("リストのインデックスが範囲を超えています (%1)").arg(CurrentDatabaseIndex));
     return *databases[std::size_t(CurrentDatabaseIndex)];
+}
+
+// Ends the table's transaction with `end` (its commit or rollback); false
+// when the connection turned out lost. The transaction went with the
+// connection then: the default error box says so, and the table closes as
+// when one is left on a lost connection, since nothing is left to commit or
+// roll back, and the box has already said what was lost.
+template <class End> bool endTransaction(Table &table, End &&end)
+{
+    try {
+        const WaitCursor wait;
+        end();
+        return true;
+    } catch (const EConnectionLost &lost) {
+        Application::instance().HandleException(lost);
+    }
+    TableModified = false;
+    table.Close();
+    return false;
 }
 
 } // namespace
@@ -151,16 +171,18 @@ void TMainForm::restartTransaction(Database &database)
 
 void TMainForm::Commit_SpeedButtonClick()
 {
-    const WaitCursor wait;
     Database &database = sessionDatabase();
-    database.Commit();
+    if (!endTransaction(*Table1, [&database] { database.Commit(); }))
+        return;
+    const WaitCursor wait;
     restartTransaction(database);
 }
 
 void TMainForm::RollBack_SpeedButtonClick()
 {
-    const WaitCursor wait;
     Database &database = sessionDatabase();
-    database.Rollback();
+    if (!endTransaction(*Table1, [&database] { database.Rollback(); }))
+        return;
+    const WaitCursor wait;
     restartTransaction(database);
 }

@@ -104,6 +104,8 @@ public:
 
     QString error() const { return m_error; }
     Backend backend() const { return m_backend; }
+    // The SQLite file the alias names.
+    QString file() const { return m_file; }
 
     // The alias section naming this database (as `user` on the server when given).
     QString aliasSection(const QString &alias, const QString &user = {}) const
