@@ -2,6 +2,7 @@
 #include "app/TMainForm.h"
 #include "platform/Application.h"
 #include "platform/Cp932Check.h"
+#include "platform/ErrorReport.h"
 #include "platform/Exceptions.h"
 #include "platform/FontSubstitution.h"
 #include "platform/QtTranslations.h"
@@ -25,7 +26,7 @@ int main(int argc, char *argv[])
     app.installHintTracking();
     if (const QString fault = Cp932Check::fault(); !fault.isEmpty()) {
         qCritical("%s", qPrintable(fault));
-        app.HandleException(Exception(fault));
+        ReportError(Exception(fault));
         return 1;
     }
 

@@ -88,6 +88,7 @@ void Table::Private::resetEdit()
 {
     editValues.clear();
     modified.clear();
+    editRow = Row();
     wholeKey.clear();
     wholeColumn = -1;
     wholeCache = QVariant();

@@ -19,6 +19,7 @@ void Table::Edit()
         return;
     }
     d->checkCanModify();
+    d->editRow = d->writer->asRead(*d->window->current());
     d->editValues = d->window->current()->values;
     d->modified = QVector<bool>(FieldCount(), false);
     d->state = dsEdit;
@@ -98,7 +99,7 @@ void Table::Post()
         if (inserting)
             written = d->writer->insert(columns, values);
         else
-            written = d->writer->update(oldKey, columns, values);
+            written = d->writer->update(d->editRow, columns, values);
     });
 
     d->state = dsBrowse;
@@ -138,8 +139,8 @@ void Table::Delete()
     if (d->window->isEmpty())
         throw EDatabaseError(d->prefixed(QString::fromUtf8("空のデータセットでは操作できません")));
 
-    const QVariantList key = d->window->current()->key;
-    d->connection().inSavepoint([&] { d->writer->remove(key); });
+    const Row row = d->state == dsEdit ? d->editRow : d->writer->asRead(*d->window->current());
+    d->connection().inSavepoint([&] { d->writer->remove(row); });
 
     const bool wasEditing = d->editing();
     d->state = dsBrowse;

@@ -42,6 +42,8 @@ struct Table::Private {
     // The row being edited or inserted: its values and which ones the user set.
     QVariantList editValues;
     QVector<bool> modified;
+    // The edited row as it was read, as its write will name it (RowWriter::asRead).
+    Row editRow;
 
     // The place of a row estimated from its key; read at open, kept in memory.
     std::unique_ptr<KeyPlace> place;

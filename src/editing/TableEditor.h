@@ -72,6 +72,9 @@ private:
     void setTableModified(bool modified);
     // The database at CurrentDatabaseIndex of the session's list.
     Database &currentDatabase() const;
+    // Commit or RollBack's own end of the transaction; false when the
+    // connection was found lost, the table then closed.
+    bool endTransaction(Database &database, void (Database::*end)());
     // What Commit and RollBack share once the transaction has ended.
     void restartTransaction(Database &database);
 

@@ -30,6 +30,25 @@ Database &TableEditor::currentDatabase() const
     return *databases[std::size_t(m_currentDatabaseIndex)];
 }
 
+// Ends the table's transaction with `end` (its commit or rollback); false
+// when the connection turned out lost. The transaction went with the
+// connection then: the default error box says so, and the table closes as
+// when one is left on a lost connection, since nothing is left to commit or
+// roll back, and the box has already said what was lost.
+bool TableEditor::endTransaction(Database &database, void (Database::*end)())
+{
+    try {
+        const WaitCursor wait;
+        (database.*end)();
+        return true;
+    } catch (const EConnectionLost &lost) {
+        ReportError(lost);
+    }
+    setTableModified(false);
+    Table1->Close();
+    return false;
+}
+
 void TableEditor::OpenTableNode()
 {
     QTreeWidgetItem *tableNode = TreeView1->currentItem();
@@ -142,16 +161,18 @@ void TableEditor::restartTransaction(Database &database)
 
 void TableEditor::Commit_SpeedButtonClick()
 {
-    const WaitCursor wait;
     Database &database = currentDatabase();
-    database.Commit();
+    if (!endTransaction(database, &Database::Commit))
+        return;
+    const WaitCursor wait;
     restartTransaction(database);
 }
 
 void TableEditor::RollBack_SpeedButtonClick()
 {
-    const WaitCursor wait;
     Database &database = currentDatabase();
-    database.Rollback();
+    if (!endTransaction(database, &Database::Rollback))
+        return;
+    const WaitCursor wait;
     restartTransaction(database);
 }

@@ -104,6 +104,7 @@ void Connection::beforeWrite()
 {
     if (!m_inTransaction || !m_beginPending)
         return;
+    checkSameDatabase();
     m_dialect->begin(*this, m_pendingLevel);
     m_beginPending = false;
 }
@@ -118,6 +119,7 @@ void Connection::commit()
         m_inTransaction = false; // nothing was written: nothing to send
         return;
     }
+    checkSameDatabase();
     try {
         m_dialect->commit(*this);
     } catch (const EConnectionLost &error) {
@@ -179,12 +181,36 @@ void Connection::raiseFailure(const QString &what, const QSqlError &error, bool 
                                   .arg(QString::number(double(deadline.count()) / 1000.0));
         reason = reason.isEmpty() ? limit : limit + QLatin1Char('\n') + reason;
     }
+    markLost(reason);
+    throw EConnectionLost(what.isEmpty() ? lostMessage() : what + QLatin1Char('\n') + lostMessage());
+}
+
+void Connection::markLost(const QString &reason)
+{
     m_lost = true;
     m_lostReason = reason;
     m_transactionLost = m_inTransaction && !m_beginPending;
     m_inTransaction = false;
     m_beginPending = false;
-    throw EConnectionLost(what.isEmpty() ? lostMessage() : what + QLatin1Char('\n') + lostMessage());
+}
+
+void Connection::checkSameDatabase()
+{
+    const QString replaced = m_dialect->replacedDatabase(*this);
+    if (replaced.isEmpty())
+        return;
+    // What the transaction wrote went to a file that is no longer the
+    // alias's: undo it there, and count the connection as lost, so the next
+    // use connects to whatever the path holds now.
+    if (m_inTransaction && !m_beginPending) {
+        try {
+            m_dialect->rollback(*this);
+        } catch (const Exception &) {
+            // The connection is given up either way.
+        }
+    }
+    markLost(replaced);
+    throw EConnectionLost(replaced);
 }
 
 int Connection::socket() const

@@ -51,7 +51,9 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
-    // Called before every write: sends a deferred BEGIN.
+    // Called before every write: sends a deferred BEGIN. Before it, and
+    // before a commit, raises EConnectionLost when the database is no longer
+    // the alias's (SqlDialect::replacedDatabase); the connection is then lost.
     void beforeWrite();
 
     // How long one statement may take before the connection counts as lost:
@@ -96,6 +98,8 @@ private:
     enum SavepointStep { Begin, Release, RollbackTo };
     Statement &savepointStatement(SavepointStep step);
     QString lostMessage() const;
+    void markLost(const QString &reason);
+    void checkSameDatabase();
 
     QString m_aliasName;
     QString m_connectionName;

@@ -13,6 +13,7 @@
 #include "engine/PostgresDialect.h"
 #include "engine/SqlFailure.h"
 #include "engine/SqliteDialect.h"
+#include "engine/SqliteSetup.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -139,7 +140,7 @@ std::unique_ptr<Connection> openSqlite(const AliasDefinition &alias)
     if (!db.open())
         raiseSqlError(cannotOpen, db.lastError());
 
-    auto connection = finish(pending, alias, std::make_unique<SqliteDialect>());
+    auto connection = finish(pending, alias, std::make_unique<SqliteDialect>(path));
     connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"), {}, cannotOpen);
     return connection;
 }
@@ -179,7 +180,11 @@ std::unique_ptr<Connection> openOdbc(const AliasDefinition &alias, LoginPrompt *
     db.setDatabaseName(dsn);
     // Without it QODBC asks the driver manager for ODBC 2 behaviour.
     db.setConnectOptions(QStringLiteral("SQL_ATTR_ODBC_VERSION=SQL_OV_ODBC3"));
-    openWithLogin(pending, alias, prompt, odbcWantsPassword);
+    {
+        // The SQLite ODBC driver opens a connection of its own, set up here as ours are.
+        const SqliteSetup::ForConnectionsOpening setup;
+        openWithLogin(pending, alias, prompt, odbcWantsPassword);
+    }
     return finish(pending, alias, std::make_unique<OdbcDialect>());
 }
 

@@ -76,7 +76,7 @@ void OdbcDialect::connected(Connection &connection)
     auto is = [&dbms](const char *name) { return dbms.contains(QLatin1String(name), Qt::CaseInsensitive); };
     if (is("SQLite")) {
         // The SQLite driver runs RETURNING but hands back no rows for it.
-        m_native = std::make_unique<SqliteDialect>(false);
+        m_native = std::make_unique<SqliteDialect>(QString(), false);
     } else if (is("PostgreSQL")) {
         m_native = std::make_unique<PostgresDialect>();
     } else if (is("MySQL") || is("MariaDB")) {

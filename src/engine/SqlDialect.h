@@ -112,6 +112,11 @@ public:
     virtual void rollback(Connection &connection) = 0;
     // Asked after commit() raised: does the engine still hold the transaction?
     virtual bool transactionSurvivedFailedCommit(Connection &connection) = 0;
+    // Asked before the first write of a transaction and before its commit: a
+    // message saying nothing was saved when the database the connection
+    // writes to is no longer the one its alias names (a file replaced or
+    // deleted since it was opened); empty while it is.
+    virtual QString replacedDatabase(const Connection &) const { return {}; }
 
 protected:
     QChar m_quote = u'"';

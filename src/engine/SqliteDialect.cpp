@@ -1,8 +1,52 @@
 #include "engine/SqliteDialect.h"
 
+#include <QFile>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include "engine/Connection.h"
+#include "engine/SqliteSetup.h"
 #include "engine/SqliteTextHeads.h"
 #include "platform/Exceptions.h"
+
+SqliteDialect::SqliteDialect(QString path, bool returningRows)
+    : m_path(std::move(path)), m_returningRows(returningRows)
+{
+}
+
+void SqliteDialect::connected(Connection &connection)
+{
+    sqlite3 *db = SqliteSetup::handleOf(connection);
+    if (!db || !SqliteSetup::configure(db)) {
+        throw EDatabaseError(
+            QString::fromUtf8("データベース '%1' のファイル '%2' を開けません").arg(connection.aliasName(), m_path));
+    }
+    m_opened = identityOf(m_path);
+}
+
+std::optional<SqliteDialect::FileIdentity> SqliteDialect::identityOf(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+// A write to a file that another program moved away or deleted goes to a file
+// that no one will ever open again.
+QString SqliteDialect::replacedDatabase(const Connection &connection) const
+{
+    // SQLite knows whether its own open file is still at the path it resolved
+    // at open; the alias's path (a link, say) is compared here.
+    int moved = 0;
+    sqlite3 *db = SqliteSetup::handleOf(connection);
+    if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+        moved = 0;
+    if (!moved && m_opened && identityOf(m_path) == m_opened)
+        return {};
+    return QString::fromUtf8("データベース ファイル '%1' が置き換えられたか削除されたため、変更は保存されませんでした")
+        .arg(m_path);
+}
 
 QStringList SqliteDialect::tableNames(Connection &connection, bool systemTables)
 {
@@ -113,6 +157,20 @@ TableSchema SqliteDialect::describeTable(Connection &connection, const QString &
             schema.keyKind = RowKeyKind::RowId;
             schema.keyExpressions = {alias};
             schema.readOnly = false;
+            // The rowids of an ordinary table move (VACUUM, rows written
+            // again) unless they are its INTEGER PRIMARY KEY; any other
+            // primary key has an index of its own.
+            if (type == QStringLiteral("table")
+                && (primaryKey.isEmpty()
+                    || !connection
+                            .select(QStringLiteral("SELECT 1 FROM pragma_index_list(?) WHERE origin = 'pk'"),
+                                    {tableName}, QString::fromUtf8("テーブル '%1' のキーを読み込めません").arg(tableName))
+                            .isEmpty())) {
+                schema.rowidMayMove = true;
+                std::sort(primaryKey.begin(), primaryKey.end());
+                for (const auto &part : std::as_const(primaryKey))
+                    schema.writeKeyColumns.append(part.second);
+            }
             return schema;
         }
     }

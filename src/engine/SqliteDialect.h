@@ -1,14 +1,17 @@
 #pragma once
 
+#include <optional>
+
 #include "engine/SqlDialect.h"
 
 // SQLite through QSQLITE: rowid keys, PRAGMA catalog, deferred BEGIN.
 class SqliteDialect : public SqlDialect {
 public:
+    // `path`: the file the alias names, as the user wrote it (a link stays a link).
     // `returningRows`: whether the driver hands back the rows of RETURNING;
     // without them a new row is found by last_insert_rowid().
-    explicit SqliteDialect(bool returningRows = true) : m_returningRows(returningRows) {}
-
+    explicit SqliteDialect(QString path, bool returningRows = true);
+    void connected(Connection &connection) override;
     QStringList tableNames(Connection &connection, bool systemTables) override;
     bool isSystemTable(const QString &name) const override;
     TableSchema describeTable(Connection &connection, const QString &tableName) override;
@@ -28,10 +31,20 @@ public:
     void commit(Connection &connection) override;
     void rollback(Connection &connection) override;
     bool transactionSurvivedFailedCommit(Connection &connection) override;
+    QString replacedDatabase(const Connection &connection) const override;
 
     // Column kind from a declared type, by SQLite's own affinity rules.
     static ColumnKind kindOfDeclaredType(const QString &declaredType);
 
 private:
+    QString m_path;
     bool m_returningRows;
+    // The file at m_path when the connection opened it.
+    struct FileIdentity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileIdentity &) const = default;
+    };
+    static std::optional<FileIdentity> identityOf(const QString &path);
+    std::optional<FileIdentity> m_opened;
 };

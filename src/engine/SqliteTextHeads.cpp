@@ -1,12 +1,12 @@
 #include "engine/SqliteTextHeads.h"
 
-#include <QSqlDriver>
 #include <QStringDecoder>
 #include <sqlite3.h>
 
 #include "engine/Connection.h"
 #include "engine/LongValue.h"
 #include "engine/SqliteDialect.h"
+#include "engine/SqliteSetup.h"
 #include "engine/TableSchema.h"
 
 namespace {
@@ -53,17 +53,6 @@ bool coverable(const ColumnInfo &column)
         && column.kind != ColumnKind::Boolean;
 }
 
-sqlite3 *handleOf(const Connection &connection)
-{
-    const QSqlDriver *driver = connection.database().driver();
-    if (!driver)
-        return nullptr;
-    const QVariant handle = driver->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
 // Asked of the engine directly: a question about the file, not a statement
 // of the table's reading.
 bool plainUtf8Table(sqlite3 *db, const QString &table)
@@ -100,7 +89,7 @@ std::unique_ptr<TextHeads> SqliteTextHeads::create(Connection &connection, const
             return {};
         anyCovered = anyCovered || coverable(column);
     }
-    sqlite3 *db = handleOf(connection);
+    sqlite3 *db = SqliteSetup::handleOf(connection);
     if (!anyCovered || !db || !plainUtf8Table(db, schema.name))
         return {};
     return std::unique_ptr<TextHeads>(new SqliteTextHeads(db, schema));

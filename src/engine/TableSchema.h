@@ -46,6 +46,13 @@ struct TableSchema {
     QStringList keyReads;
     QStringList keyParameterSuffixes;
     bool readOnly = true;
+    // For RowId: another program may give the row's rowid to another row (a
+    // table whose rowid is not its INTEGER PRIMARY KEY, which VACUUM
+    // renumbers, or whose rows are written again). A write then finds its row
+    // by the declared primary key (writeKeyColumns, in key order) or, without
+    // one, by the rowid and every column's value as read.
+    bool rowidMayMove = false;
+    QVector<int> writeKeyColumns;
 
     bool hasKey() const { return keyKind != RowKeyKind::Offset; }
     QString keyRead(qsizetype part) const

@@ -133,6 +133,33 @@ void TransactionContract::refusedPostKeepsTheRowAndTheTransaction()
     QVERIFY2(values.contains(good), qPrintable(values.join(u',')));
 }
 
+// The table was opened before another program dropped one of its columns:
+// the post names the column and must fail, never read its name as a value.
+void TransactionContract::columnDroppedByAnotherProgramRefusesThePost()
+{
+    fixture().exec(QStringLiteral("CREATE TABLE emp (id INTEGER PRIMARY KEY, name VARCHAR(20), note VARCHAR(20))"));
+    fixture().insertRows(QStringLiteral("emp"), {"id", "name", "note"}, {{1, "first", "memo"}});
+    auto table = openTable(QStringLiteral("emp"));
+    Database &database = session().OpenDatabase(EngineFixture::testAlias());
+    fixture().exec(QStringLiteral("ALTER TABLE emp DROP COLUMN note"));
+    database.setTransIsolation(tiDirtyRead);
+    database.StartTransaction();
+
+    table->Edit();
+    set(*table, "name", QStringLiteral("changed"));
+    try {
+        table->Post();
+        QFAIL(qPrintable(QStringLiteral("posted; the row reads note = '%1'")
+                             .arg(table->FieldByName(QStringLiteral("note"))->AsString())));
+    } catch (const EDatabaseError &e) {
+        if (!fixture().engineName().contains(QStringLiteral("postgres")))
+            QVERIFY2(e.Message().contains(QStringLiteral("no such column")), qPrintable(e.Message()));
+    }
+    QCOMPARE(table->state(), Table::dsEdit);
+    database.Commit();
+    QCOMPARE(committed(QStringLiteral("emp"), QStringLiteral("name")), QStringList{"first"});
+}
+
 void TransactionContract::refusedCommitKeepsTheTransactionAndItsRows()
 {
     fixture().exec(QStringLiteral("CREATE TABLE parents (id INTEGER PRIMARY KEY, name VARCHAR(20))"));

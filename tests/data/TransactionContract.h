@@ -15,6 +15,7 @@ private Q_SLOTS:
     void refusedPostKeepsTheRowAndTheTransaction_data();
     void refusedPostKeepsTheRowAndTheTransaction();
     void refusedCommitKeepsTheTransactionAndItsRows();
+    void columnDroppedByAnotherProgramRefusesThePost();
     void transactionCallsOutOfTurnAreRefused();
     void browsingInATransactionLetsOthersWrite();
     void transactionWithoutWritesEndsCleanly_data();

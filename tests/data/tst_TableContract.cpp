@@ -16,6 +16,7 @@
 #include "NavigationContract.h"
 #include "PostgresOnlyTest.h"
 #include "SessionContract.h"
+#include "SqliteOnlyTest.h"
 #include "TransactionContract.h"
 
 namespace {
@@ -83,6 +84,10 @@ int main(int argc, char **argv)
         status |= QTest::qExec(&columnTypes, argc, argv);
         SessionContract sessions(*fixture);
         status |= QTest::qExec(&sessions, argc, argv);
+        if (engine == QStringLiteral("sqlite")) {
+            SqliteOnlyTest sqlite(*fixture);
+            status |= QTest::qExec(&sqlite, argc, argv);
+        }
         if (engine == QStringLiteral("postgres") || engine == QStringLiteral("odbc-postgres")) {
             PostgresOnlyTest postgres(*fixture);
             status |= QTest::qExec(&postgres, argc, argv);

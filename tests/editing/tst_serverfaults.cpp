@@ -5,9 +5,12 @@
 #include "engine/Connection.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QProcess>
 #include <QToolButton>
+#include <QFileInfo>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <sys/types.h>
 
@@ -71,6 +74,31 @@ private:
     qint64 m_pid;
     bool m_ok = false;
 };
+
+// Runs `statements` on the SQLite file at `path` (created when missing), then
+// reads its 顧客 rows as "id:名前:住所".
+QStringList sqliteRows(const QString &path, const QList<const char *> &statements = {})
+{
+    const QString name = QStringLiteral("sqlite-rows");
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open())
+            return {db.lastError().text()};
+        QSqlQuery query(db);
+        for (const char *sql : statements) {
+            if (!query.exec(QString::fromUtf8(sql)))
+                return {query.lastError().text()};
+        }
+        if (!query.exec(QString::fromUtf8("SELECT id || ':' || \"名前\" || ':' || \"住所\" FROM \"顧客\" ORDER BY id")))
+            return {query.lastError().text()};
+        while (query.next())
+            rows << query.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
 
 } // namespace
 
@@ -138,6 +166,18 @@ class ServerFaultsTest : public QObject {
         {
             return db->column(u8("SELECT id || ':' || \"名前\" || ':' || \"住所\" FROM \"顧客\" ORDER BY id"));
         }
+        // The table closed as when it is left: nothing of it on show, nothing to commit.
+        void expectClosed() const
+        {
+            TMainForm *f = s.form.get();
+            QVERIFY(!f->Table1->Active());
+            QVERIFY(!f->DBGrid1->isVisible());
+            QCOMPARE(f->Name_Panel->text(), QString());
+            QCOMPARE(f->tableEditor().CurrentDatabaseIndex(), -1);
+            QVERIFY(!f->tableEditor().TableModified());
+            QVERIFY(!f->Commit_SpeedButton->isEnabled());
+            QVERIFY(!f->RollBack_SpeedButton->isEnabled());
+        }
         QString shownRow() const
         {
             Table *t = s.form->Table1;
@@ -162,27 +202,31 @@ private Q_SLOTS:
         m_server.resume();
     }
 
-    // The user has posted a row when the server fails; the next post tells
-    // the connection is lost, leaving the table names the lost rows, and the
-    // next table opens on a new connection at the same place of the session.
+    // The user has posted a row when the server fails; the next step tells
+    // the connection is lost. After a post the row stays in edit and leaving
+    // the table names the lost rows; after a commit or rollback the table
+    // closes once the box has said so. The next table opens on a new
+    // connection at the same place of the session.
     void serverFailingUnderAnOpenTable_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<bool>("commit"); // the user's next step: commit, else another post
+        QTest::addColumn<QString>("step"); // the user's next step: another post, commit or rollback
         QTest::addColumn<QString>("reason"); // in the first box
         const QString frozen = u8("サーバーが 2 秒以内に応答しませんでした");
         const QString lost = u8("への接続が切れました");
-        QTest::newRow("frozen server process, post") << "frozen" << false << frozen;
-        QTest::newRow("frozen server process, commit") << "frozen" << true << frozen;
-        QTest::newRow("stopped server, post") << "stopped" << false << lost;
-        QTest::newRow("stopped server, commit") << "stopped" << true << lost;
-        QTest::newRow("restarted server, post") << "restarted" << false << lost;
+        QTest::newRow("frozen server process, post") << "frozen" << "post" << frozen;
+        QTest::newRow("frozen server process, commit") << "frozen" << "commit" << frozen;
+        QTest::newRow("stopped server, post") << "stopped" << "post" << lost;
+        QTest::newRow("stopped server, commit") << "stopped" << "commit" << lost;
+        QTest::newRow("stopped server, rollback") << "stopped" << "rollback" << lost;
+        QTest::newRow("restarted server, post") << "restarted" << "post" << lost;
     }
     void serverFailingUnderAnOpenTable()
     {
         QFETCH(QString, fault);
-        QFETCH(bool, commit);
+        QFETCH(QString, step);
         QFETCH(QString, reason);
+        const bool commit = step == QLatin1String("commit");
         Window w;
         QVERIFY(w.start(Backend::Postgres));
         TMainForm *f = w.s.form.get();
@@ -205,6 +249,8 @@ private Q_SLOTS:
         const auto started = std::chrono::steady_clock::now();
         if (commit) {
             f->Commit_SpeedButton->click();
+        } else if (step == QLatin1String("rollback")) {
+            f->RollBack_SpeedButton->click();
         } else {
             f->Table1->Next();
             w.post(u8("名前"), u8("井口"));
@@ -216,13 +262,15 @@ private Q_SLOTS:
         QCOMPARE(lost.caption, QStringLiteral("Quorvel"));
         QVERIFY2(lost.text.contains(u8("データベース '%1' への接続が切れました").arg(w.alias)), qPrintable(lost.text));
         QVERIFY2(lost.text.contains(reason), qPrintable(lost.text));
-        // Nothing pretends the step went through.
-        if (commit) {
+        // Nothing pretends the step went through, and nothing unsaved stays on show.
+        if (commit)
             QVERIFY2(lost.text.contains(u8("変更は保存されませんでした。")), qPrintable(lost.text));
-            QVERIFY(f->tableEditor().TableModified());
-            QVERIFY(f->Commit_SpeedButton->isEnabled());
-        } else {
+        if (step == QLatin1String("post")) {
             QCOMPARE(f->Table1->state(), Table::dsEdit);
+        } else {
+            w.expectClosed();
+            if (QTest::currentTestFailed())
+                return;
         }
         QVERIFY(!Session::instance().FindDatabase(w.alias)->InTransaction());
 
@@ -254,7 +302,7 @@ private Q_SLOTS:
                 QVERIFY2(box.text.contains(lostText), w.shown().constData());
             }
         }
-        QCOMPARE(rowsLost, 1);
+        QCOMPARE(rowsLost, step == QLatin1String("post") ? 1 : 0);
         QCOMPARE(failedConnects > 0, fault == QLatin1String("stopped"));
 
         // The window goes on: the next table opens on a new connection, in the
@@ -352,6 +400,75 @@ private Q_SLOTS:
         QCOMPARE(w.db->exec(u8("UPDATE \"顧客\" SET \"住所\" = '札幌' WHERE id = 2")), QString());
         QVERIFY(f->Table1->Active());
         QVERIFY(Session::instance().FindDatabase(w.alias)->InTransaction());
+    }
+
+    // Another program moves another database over the alias's file, or
+    // deletes it, before the user's commit or first post: nothing is saved in
+    // either file, the box names the path, and the next opening of the table
+    // connects again and finds what the path holds now.
+    void replacedOrDeletedDatabaseFile_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("commit"); // posted before the fault, then commits; else posts after it
+        QTest::newRow("replaced, then commit") << "replaced" << true;
+        QTest::newRow("deleted, then commit") << "deleted" << true;
+        QTest::newRow("replaced, then the first post") << "replaced" << false;
+        QTest::newRow("deleted, then the first post") << "deleted" << false;
+    }
+    void replacedOrDeletedDatabaseFile()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, commit);
+        Window w;
+        QVERIFY(w.start());
+        TMainForm *f = w.s.form.get();
+        const QString path = w.db->file();
+        const QString other = w.s.temp.filePath(QStringLiteral("other.sqlite"));
+        QCOMPARE(sqliteRows(other, {"CREATE TABLE \"顧客\" (id INTEGER PRIMARY KEY, \"名前\" VARCHAR(40), \"住所\" VARCHAR(40))",
+                                    "INSERT INTO \"顧客\" VALUES (1, '別府', '那覇')"}),
+                 QStringList{u8("1:別府:那覇")});
+
+        if (commit)
+            w.post(u8("名前"), u8("青山"));
+        if (fault == QLatin1String("replaced"))
+            QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+        else
+            QVERIFY(QFile::remove(path));
+        if (commit)
+            f->Commit_SpeedButton->click();
+        else
+            w.post(u8("名前"), u8("青山"));
+
+        QVERIFY2(w.s.boxes.boxes.size() == 1, w.shown().constData());
+        const auto &box = w.s.boxes.boxes.first();
+        QCOMPARE(box.caption, QStringLiteral("Quorvel"));
+        QCOMPARE(box.text, u8("データベース ファイル '%1' が置き換えられたか削除されたため、変更は保存されませんでした.").arg(path));
+        if (commit) {
+            w.expectClosed();
+            if (QTest::currentTestFailed())
+                return;
+        } else {
+            QCOMPARE(f->Table1->state(), Table::dsEdit);
+        }
+        // Neither the file the window had open (the test's own connection
+        // still reaches it) nor the one at the path holds the change.
+        QCOMPARE(w.rows(), (QStringList{u8("1:青木:東京"), u8("2:井上:大阪"), u8("3:上田:福岡")}));
+        if (fault == QLatin1String("replaced"))
+            QCOMPARE(sqliteRows(path), QStringList{u8("1:別府:那覇")});
+        else
+            QVERIFY(!QFileInfo::exists(path));
+
+        w.open(u8("顧客"));
+        if (fault == QLatin1String("replaced")) {
+            QVERIFY2(w.s.boxes.boxes.size() == 1, w.shown().constData());
+            QVERIFY(f->Table1->Active());
+            QCOMPARE(w.shownRow(), u8("1:別府:那覇"));
+        } else {
+            QVERIFY2(w.s.boxes.boxes.size() == 2, w.shown().constData());
+            QVERIFY2(w.s.boxes.boxes.last().text.contains(u8("見つかりません")), w.shown().constData());
+            QVERIFY(!f->Table1->Active());
+            QVERIFY(!QFileInfo::exists(path));
+        }
     }
 
     // A reader of the other program keeps the file from being written: the

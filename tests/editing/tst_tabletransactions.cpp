@@ -327,11 +327,16 @@ private Q_SLOTS:
         QCOMPARE(box.caption, QStringLiteral("Quorvel")); // the default error box
         QCOMPARE(box.icon, ModalSeam::Icon::Error);
         QVERIFY(!box.text.isEmpty());
-        // Everything stays as the refused commit left it.
-        QVERIFY(f->Table1->Active());
-        QVERIFY(f->DBGrid1->isVisible());
-        QVERIFY(f->tableEditor().TableModified());
-        QVERIFY(transactionButtons(f));
+        // A transaction that survived stays with everything as the refused
+        // commit left it; one lost with its session leaves nothing unsaved on
+        // show: the table closes after the box.
+        const bool survived = failure == QLatin1String("deferred");
+        QCOMPARE(f->Table1->Active(), survived);
+        QCOMPARE(f->DBGrid1->isVisible(), survived);
+        QCOMPARE(f->tableEditor().TableModified(), survived);
+        QCOMPARE(f->Commit_SpeedButton->isEnabled(), survived);
+        QCOMPARE(f->RollBack_SpeedButton->isEnabled(), survived);
+        QCOMPARE(f->tableEditor().CurrentDatabaseIndex() == -1, !survived);
         QCOMPARE(changedRows(t, failure), unchangedRows(failure));
         QCOMPARE(t.database()->InTransaction(), failure == QLatin1String("deferred"));
     }

@@ -120,6 +120,8 @@ public:
     // Why the database could not be made; empty when it was.
     QString error() const { return m_error; }
     Backend backend() const { return m_backend; }
+    // The SQLite file the alias names (empty on the server).
+    QString file() const { return m_backend == Backend::Sqlite ? m_file : QString(); }
     // The server database's name (empty on SQLite).
     QString pgName() const { return m_name; }
     QSqlDatabase raw() const { return QSqlDatabase::database(m_side); }
