@@ -49,6 +49,21 @@ std::optional<double> nonFinite(const QString &text)
     return std::nullopt;
 }
 
+bool isZeroOrOne(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return value.toLongLong() == 0 || value.toLongLong() == 1;
+    default:
+        return false;
+    }
+}
+
 QString groupedDigits(qint64 number)
 {
     QString digits = QString::number(number);
@@ -121,13 +136,15 @@ QString format(const QVariant &value, FieldKind kind)
     if (value.typeId() == QMetaType::QByteArray)
         return binaryPreview(value.toByteArray(), value.toByteArray().size());
     // SQLite keeps a value's own storage class whatever the column's type.
-    if (value.typeId() == QMetaType::Double && kind != FieldKind::Boolean)
+    if (value.typeId() == QMetaType::Double)
         return formatDouble(value.toDouble());
     switch (kind) {
     case FieldKind::Float:
         return formatFloat(value);
     case FieldKind::Boolean:
-        if (value.typeId() == QMetaType::Bool || value.canConvert<qlonglong>())
+        // Only the engine's truth values read as one; anything else a boolean
+        // column holds reads as itself, so writing back what shows changes nothing.
+        if (value.typeId() == QMetaType::Bool || isZeroOrOne(value))
             return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         return value.toString();
     case FieldKind::Date:

@@ -108,6 +108,15 @@ void ColumnTypeContract::valueSurvivesItsOwnText_data()
                                     << "12345678901234567890.0123456789" << "12345678901234567890.0123456789";
     QTest::addRow("boolean") << "postgres" << "BOOLEAN" << "true" << "True" << "True";
     QTest::addRow("boolean (SQLite)") << "sqlite" << "BOOLEAN" << "0" << "False" << "False";
+    QTest::addRow("true boolean (SQLite)") << "sqlite" << "BOOLEAN" << "1" << "True" << "True";
+    QTest::addRow("boolean keyword (SQLite)") << "sqlite" << "BOOLEAN" << "TRUE" << "True" << "True";
+    // Any other value a boolean column holds shows as it is stored, never
+    // as a truth value guessed from it.
+    QTest::addRow("letter in a boolean column") << "sqlite" << "BOOLEAN" << "'f'" << "f" << "f";
+    QTest::addRow("word in a boolean column") << "sqlite" << "BOOLEAN" << "'no'" << "no" << "no";
+    QTest::addRow("false spelled out in a boolean column") << "sqlite" << "BOOLEAN" << "'false'" << "false" << "false";
+    QTest::addRow("other number in a boolean column") << "sqlite" << "BOOLEAN" << "2" << "2" << "2";
+    QTest::addRow("real in a boolean column") << "sqlite" << "BOOLEAN" << "0.5" << "0.5" << "0.5";
     QTest::addRow("date") << "postgres" << "DATE" << "'2024-02-29'" << "2024-02-29" << "2024-02-29";
     QTest::addRow("infinity date") << "postgres" << "DATE" << "'infinity'" << "infinity" << "infinity";
     QTest::addRow("minus infinity date") << "postgres" << "DATE" << "'-infinity'" << "-infinity" << "-infinity";
