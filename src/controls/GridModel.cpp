@@ -2,6 +2,7 @@
 
 #include "data/DataSource.h"
 #include "data/Field.h"
+#include "data/FieldText.h"
 #include "data/Table.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
@@ -123,7 +124,9 @@ QString GridModel::wholeText(int row, int column) const
 {
     Table *table = activeTable();
     Field *f = field(column);
-    if (table && f && row == table->activeRecord())
+    // A binary value cannot be edited as text: its editor shows the preview,
+    // and moving onto it never reads the whole value.
+    if (table && f && row == table->activeRecord() && !FieldText::isBinary(table->bufferValue(row, column)))
         return f->AsString();
     return valueText(row, column);
 }

@@ -45,7 +45,8 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     // Qt::EditRole gives the text a cell editor starts from: the whole value
-    // on the current row (a cell shows only the first line of a long one).
+    // on the current row (a cell shows only the first line of a long one),
+    // but a binary value's preview.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;

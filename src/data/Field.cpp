@@ -23,10 +23,6 @@ bool Field::IsNull() const
 
 QString Field::AsString() const
 {
-    // A binary value reads as its preview, which its head and size give.
-    const QVariant held = m_table.d->fieldValue(m_index);
-    if (FieldText::isBinary(held))
-        return FieldText::format(held, m_kind);
     return FieldText::format(Value(), m_kind);
 }
 

@@ -26,8 +26,8 @@ public:
     // The whole value (a long one is read again from the table when needed).
     QVariant Value() const;
     bool IsNull() const;
-    // Empty text for a blank field; a binary value reads as its preview,
-    // "0x89504E47… (2,048 バイト)".
+    // Empty text for a blank field; a binary value reads whole, as "0x" and
+    // two hexadecimal digits a byte (a cell shows its preview instead).
     QString AsString() const;
     // Needs the table in edit or insert state. The field's own text
     // (AsString) changes nothing. Character fields take other text cut to

@@ -116,6 +116,11 @@ QString binaryPreview(const QByteArray &head, qint64 size)
     return text + QStringLiteral(" (") + groupedDigits(size) + QString::fromUtf8(" バイト)");
 }
 
+QString binaryText(const QByteArray &bytes)
+{
+    return QStringLiteral("0x") + QString::fromLatin1(bytes.toHex().toUpper());
+}
+
 bool isBinary(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QByteArray)
@@ -134,7 +139,7 @@ QString format(const QVariant &value, FieldKind kind)
         return held.head.toString();
     }
     if (value.typeId() == QMetaType::QByteArray)
-        return binaryPreview(value.toByteArray(), value.toByteArray().size());
+        return binaryText(value.toByteArray());
     // SQLite keeps a value's own storage class whatever the column's type.
     if (value.typeId() == QMetaType::Double)
         return formatDouble(value.toDouble());
@@ -171,6 +176,8 @@ QString format(const QVariant &value, FieldKind kind)
 
 QString display(const QVariant &value, FieldKind kind)
 {
+    if (value.typeId() == QMetaType::QByteArray)
+        return binaryPreview(value.toByteArray(), value.toByteArray().size());
     QString text = format(value, kind);
     bool more = LongValues::isLong(value) && value.value<LongValue>().partial && !isBinary(value);
     const auto lineBreak = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\n' || c == u'\r'; });

@@ -254,13 +254,13 @@ private Q_SLOTS:
         QCOMPARE(s->form->Table1->FieldByName(u8("名前"))->AsString(), u8("りんご"));
     }
 
-    void binaryCellCopiesItsPreviewAndRefusesCutAndPaste_data()
+    void binaryCellCopiesItsWholeValueAndRefusesCutAndPaste_data()
     {
         QTest::addColumn<Backend>("backend");
         QTest::addRow("sqlite") << Backend::Sqlite;
         QTest::addRow("postgres") << Backend::Postgres;
     }
-    void binaryCellCopiesItsPreviewAndRefusesCutAndPaste()
+    void binaryCellCopiesItsWholeValueAndRefusesCutAndPaste()
     {
         QFETCH(Backend, backend);
         if (backend == Backend::Postgres)
@@ -269,18 +269,22 @@ private Q_SLOTS:
             return;
         selectCell(u8("中身"));
         const QString preview = u8("0x89504E47… (2,048 バイト)");
+        const QString whole = QStringLiteral("0x89504E47") + QString(2044 * 2, u'0');
         QCOMPARE(s->form->DBGrid1->model()->index(0, 1).data().toString(), preview);
+        // The read-only cell editor shows the preview too: moving onto a
+        // binary cell never reads the whole value.
+        QCOMPARE(s->form->DBGrid1->model()->index(0, 1).data(Qt::EditRole).toString(), preview);
 
         s->form->Copy_EditMenu->trigger();
-        QCOMPARE(clipboardText(), preview);
+        QCOMPARE(clipboardText(), whole);
         QGuiApplication::clipboard()->setText(QStringLiteral("other"));
         s->form->Cut_EditMenu->trigger();
-        QCOMPARE(clipboardText(), preview); // written before the refusal
+        QCOMPARE(clipboardText(), whole); // written before the refusal
         s->form->Paste_EditMenu->trigger();
         const QString refused = u8("Table1: 項目 '中身' は変更できません.");
         QCOMPARE(s->boxes.texts(), (QStringList{refused, refused}));
         QCOMPARE(s->form->Table1->state(), Table::dsBrowse);
-        QCOMPARE(s->form->Table1->FieldByName(u8("中身"))->AsString(), preview);
+        QCOMPARE(s->form->Table1->FieldByName(u8("中身"))->AsString(), whole);
         QCOMPARE(s->form->Table1->FieldByName(u8("中身"))->Value().toByteArray().size(), 2048);
     }
 

@@ -360,7 +360,8 @@ void ColumnTypeContract::binaryValueRefusesEveryChange()
 
     auto table = openTable(QStringLiteral("typed"));
     Field *v = table->FieldByName(QStringLiteral("v"));
-    QCOMPARE(v->AsString(), QString::fromUtf8("0x89504E47… (2,048 バイト)"));
+    // Its text is the whole value; a cell shows its first bytes and size.
+    QCOMPARE(v->AsString(), QStringLiteral("0x") + QString::fromLatin1(bytes.toHex().toUpper()));
     QCOMPARE(table->bufferText(0, v->Index()), QString::fromUtf8("0x89504E47… (2,048 バイト)"));
     QCOMPARE(v->Value().toByteArray(), bytes);
     QVERIFY(!v->CanModify());
@@ -377,7 +378,8 @@ void ColumnTypeContract::binaryValueRefusesEveryChange()
     table->FieldByName(QStringLiteral("note"))->setAsString(QStringLiteral("changed"));
     table->Post();
     table->Next();
-    QCOMPARE(v->AsString(), QString::fromUtf8("0x (0 バイト)"));
+    QCOMPARE(v->AsString(), QStringLiteral("0x"));
+    QCOMPARE(table->bufferText(table->activeRecord(), v->Index()), QString::fromUtf8("0x (0 バイト)"));
     QVERIFY(!v->IsNull());
     QCOMPARE(stored(), before);
     QCOMPARE(fixture().column(QStringLiteral("SELECT note FROM typed WHERE id = 1")).value(0).toString(),
