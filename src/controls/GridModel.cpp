@@ -147,16 +147,25 @@ QString GridModel::cellRefusal(int row, int column) const
     }, QString());
 }
 
-void GridModel::writeCell(int row, int column, const QString &text)
+Field *GridModel::moveTo(int row, int column)
 {
     Table *table = activeTable();
     Field *f = field(column);
-    if (!table || !f)
-        return;
-    if (row != table->activeRecord() && row < table->bufferCount())
+    if (table && f && row != table->activeRecord() && row < table->bufferCount())
         table->moveToBufferRow(row);
-    table->Edit();
-    f->setAsString(text);
+    return f;
+}
+
+void GridModel::writeCell(int row, int column, const QString &text)
+{
+    if (Field *f = moveTo(row, column))
+        f->writeText([&text] { return text; });
+}
+
+void GridModel::beginCellEdit(int row, int column)
+{
+    if (Field *f = moveTo(row, column))
+        f->beginWrite();
 }
 
 int GridModel::rowCount(const QModelIndex &parent) const

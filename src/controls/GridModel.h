@@ -37,10 +37,12 @@ public:
 
     // Why the cell's value cannot be changed (binary, generated); empty when it can.
     QString cellRefusal(int row, int column) const;
-    // Puts the table into edit state on that row (moving there first) and
-    // writes the text; errors propagate to the calling event handler, leaving
-    // what the steps before the failing one did.
+    // Moves the table to that row, then writes the text through the field's
+    // writeText; errors propagate to the calling event handler, leaving what
+    // the steps before the failing one did.
     void writeCell(int row, int column, const QString &text);
+    // The same up to the edit, as the first change typed into a cell does.
+    void beginCellEdit(int row, int column);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -60,6 +62,7 @@ private:
     void reload();
     int tableRows() const;
     int tableColumns() const;
+    Field *moveTo(int row, int column);
     QString valueText(int row, int column) const;
     QString wholeText(int row, int column) const;
 

@@ -40,6 +40,20 @@ void Field::setAsString(const QString &text)
     m_table.d->setFieldValue(m_index, FieldText::parse(text, m_kind, column, DisplayLabel()));
 }
 
+void Field::beginWrite()
+{
+    // A table that refuses edit state says so before its field does.
+    if (m_table.CanModify())
+        checkCanModify();
+    m_table.Edit();
+}
+
+void Field::writeText(const std::function<QString()> &text)
+{
+    beginWrite();
+    setAsString(text());
+}
+
 bool Field::CanModify() const
 {
     try {

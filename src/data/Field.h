@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class Table;
 
@@ -36,6 +37,16 @@ public:
     // is no number of their kind. Binary and generated fields raise
     // "項目 '<name>' は変更できません".
     void setAsString(const QString &text);
+    // The one way the user's text reaches a field (typing, Paste, Cut), with
+    // the same refusals in the same order: a table that may not be modified,
+    // then a field that cannot take text; then the row enters edit state (a
+    // new row on an empty table), and only then is `text` asked for the text
+    // (a refused paste never reads the clipboard), which is set as by
+    // setAsString. An error leaves what the steps before it did.
+    void writeText(const std::function<QString()> &text);
+    // writeText's steps up to the edit, for an editor that begins an edit
+    // before its text is known.
+    void beginWrite();
     // False for a generated field and for a binary value (binary values have
     // no text form that gives them back byte for byte); checkCanModify raises
     // the field's error then.

@@ -215,6 +215,39 @@ private Q_SLOTS:
         QCOMPARE(m_open->table->FieldByName(QStringLiteral("age"))->AsString(), QStringLiteral("29"));
     }
 
+    // A field that cannot take text refuses a write through Qt before the
+    // row enters edit state, as Paste refuses it; a read-only table says so
+    // before its field does.
+    void refusedFieldLeavesTheRowAsItWas_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("box");
+        QTest::addRow("binary field") << "docs" << 2 << u8("Table1: 項目 'picture' は変更できません.");
+        QTest::addRow("generated field") << "docs" << 3 << u8("Table1: 項目 'twice' は変更できません.");
+        QTest::addRow("binary field of a read-only table") << "docs_view" << 1
+                                                           << u8("Table1: 書き込み禁止のデータは変更できません.");
+    }
+    void refusedFieldLeavesTheRowAsItWas()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, column);
+        QFETCH(QString, box);
+        m_db->exec(QStringLiteral("CREATE TABLE docs (id INTEGER PRIMARY KEY, body TEXT, picture BLOB, "
+                                  "twice INTEGER GENERATED ALWAYS AS (id * 2))"));
+        m_db->exec(QStringLiteral("INSERT INTO docs (id, body, picture) VALUES (1, 'text', x'cafe')"));
+        m_db->exec(QStringLiteral("CREATE VIEW docs_view AS SELECT body, picture FROM docs"));
+        GridModel model;
+        model.setDataSource(&m_open->source);
+        m_open->open(table);
+        const QString before = cell(model, 0, column);
+
+        QVERIFY(!model.setData(model.index(0, column), QStringLiteral("00")));
+        QCOMPARE(m_boxes->texts(), QStringList{box});
+        QCOMPARE(m_open->table->state(), Table::dsBrowse);
+        QCOMPARE(cell(model, 0, column), before);
+    }
+
     // A read-only table offers no editable cell.
     void readOnlyTableIsNotEditable()
     {
