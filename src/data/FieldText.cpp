@@ -216,6 +216,11 @@ QVariant parse(const QString &text, FieldKind kind, const ColumnInfo &column, co
     const QString trimmed = text.trimmed();
     switch (kind) {
     case FieldKind::String:
+        // Empty text is the empty string in a character column, whatever
+        // gave it (a cleared editor, Cut, an empty clipboard), and NULL in
+        // any other column.
+        if (text.isEmpty())
+            return column.emptyTextIsNull ? QVariant() : QVariant(QStringLiteral(""));
         return cut(text, column.size);
     case FieldKind::Integer: {
         if (trimmed.isEmpty())

@@ -11,6 +11,7 @@
 #include "engine/Connection.h"
 #include "engine/OdbcCatalog.h"
 #include "engine/PostgresDialect.h"
+#include "engine/SqliteDialect.h"
 #include "engine/SqlFailure.h"
 #include "platform/Exceptions.h"
 
@@ -188,7 +189,7 @@ TableSchema OdbcDialect::describeTable(Connection &connection, const QString &ta
         record = probe.record();
         probe.finish();
     }
-    const auto sizes = declaredSizes(connection, tableName);
+    const auto declared = declarations(connection, tableName);
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
         ColumnInfo column;
@@ -203,9 +204,11 @@ TableSchema OdbcDialect::describeTable(Connection &connection, const QString &ta
         if (column.exactNumeric)
             column.kind = ColumnKind::Float;
         if (column.kind == ColumnKind::String) {
-            if (sizes)
-                column.size = sizes->value(column.name);
-            else if (sizeIsDeclared(field) && field.length() > 0 && field.length() < (1 << 24))
+            if (declared) {
+                const Declaration declaration = declared->value(column.name);
+                column.size = declaration.size;
+                column.emptyTextIsNull = !declaration.characters;
+            } else if (sizeIsDeclared(field) && field.length() > 0 && field.length() < (1 << 24))
                 column.size = field.length();
         }
         column.required = field.requiredStatus() == QSqlField::Required;
@@ -254,28 +257,35 @@ TableSchema OdbcDialect::describeTable(Connection &connection, const QString &ta
 // reports its MaxLongVarcharSize (8,190) for text and MaxVarcharSize (255) for
 // varchar, the SQLite driver 65,536 for TEXT and 255 for VARCHAR, CLOB or no
 // type at all. A field cut to such a size would store the start of a long
-// value, so where the database can be asked, the declaration says.
-std::optional<QHash<QString, int>> OdbcDialect::declaredSizes(Connection &connection, const QString &tableName)
+// value, so where the database can be asked, the declaration says. It also
+// tells the character columns from the types a driver hands over as text
+// (psqlODBC's booleans and uuids, SQLite's dates in a column of no type).
+std::optional<QHash<QString, OdbcDialect::Declaration>> OdbcDialect::declarations(Connection &connection,
+                                                                                   const QString &tableName)
 {
     const QString what = QString::fromUtf8("テーブル '%1' の項目を読み込めません").arg(tableName);
-    QHash<QString, int> sizes;
+    QHash<QString, Declaration> columns;
     switch (m_backend) {
     case Backend::SQLite:
         for (const auto &row :
-             connection.select(QStringLiteral("SELECT name, type FROM pragma_table_xinfo(?)"), {tableName}, what))
-            sizes.insert(row.at(0).toString(), SqlDialectUtil::declaredSize(row.at(1).toString()));
-        return sizes;
+             connection.select(QStringLiteral("SELECT name, type FROM pragma_table_xinfo(?)"), {tableName}, what)) {
+            const QString type = row.at(1).toString();
+            columns.insert(row.at(0).toString(),
+                           {SqlDialectUtil::declaredSize(type), SqliteDialect::hasTextAffinity(type)});
+        }
+        return columns;
     case Backend::PostgreSQL:
         // The table as the SELECT of describeTable found it: one name, on the search path.
         for (const auto &row : connection.select(
                  QStringLiteral("SELECT a.attname, CASE WHEN t.typname IN ('varchar', 'bpchar') AND a.atttypmod > 4"
-                                " THEN a.atttypmod - 4 ELSE 0 END"
+                                " THEN a.atttypmod - 4 ELSE 0 END,"
+                                " CASE WHEN t.typname IN ('varchar', 'bpchar', 'text', 'name', 'char') THEN 1 ELSE 0 END"
                                 " FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid"
                                 " WHERE a.attrelid = to_regclass(quote_ident(?)) AND a.attnum > 0"
                                 " AND NOT a.attisdropped"),
                  {tableName}, what))
-            sizes.insert(row.at(0).toString(), row.at(1).toInt());
-        return sizes;
+            columns.insert(row.at(0).toString(), {row.at(1).toInt(), row.at(2).toInt() != 0});
+        return columns;
     default:
         return std::nullopt;
     }

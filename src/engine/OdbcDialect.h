@@ -31,9 +31,14 @@ public:
     bool transactionSurvivedFailedCommit(Connection &connection) override;
 
 private:
-    // Declared sizes of the table's character columns by name (0: none), or
-    // nothing when the database behind the driver cannot be asked.
-    std::optional<QHash<QString, int>> declaredSizes(Connection &connection, const QString &tableName);
+    // What the database declares of a column the driver reads as text.
+    struct Declaration {
+        int size = 0;           // of a character column; 0: none
+        bool characters = true; // a character type, not one handed over as text
+    };
+    // The table's columns by name, or nothing when the database behind the
+    // driver cannot be asked.
+    std::optional<QHash<QString, Declaration>> declarations(Connection &connection, const QString &tableName);
 
     enum class Backend { SQLite, PostgreSQL, MySQL, SQLServer, Oracle, DB2, Other };
     Backend m_backend = Backend::Other;

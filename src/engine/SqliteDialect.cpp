@@ -49,6 +49,14 @@ ColumnKind SqliteDialect::kindOfDeclaredType(const QString &declaredType)
     return ColumnKind::Other;
 }
 
+bool SqliteDialect::hasTextAffinity(const QString &declaredType)
+{
+    const QString type = declaredType.toUpper();
+    return !type.contains(QStringLiteral("INT"))
+        && (type.contains(QStringLiteral("CHAR")) || type.contains(QStringLiteral("CLOB"))
+            || type.contains(QStringLiteral("TEXT")));
+}
+
 TableSchema SqliteDialect::describeTable(Connection &connection, const QString &tableName)
 {
     const auto listed = connection.select(
@@ -75,8 +83,10 @@ TableSchema SqliteDialect::describeTable(Connection &connection, const QString &
         column.name = row.at(0).toString();
         const QString declared = row.at(1).toString();
         column.kind = kindOfDeclaredType(declared);
-        if (column.kind == ColumnKind::String)
+        if (column.kind == ColumnKind::String) {
             column.size = SqlDialectUtil::declaredSize(declared);
+            column.emptyTextIsNull = !hasTextAffinity(declared);
+        }
         column.required = row.at(2).toInt() != 0 && !row.at(3).isValid();
         column.generated = hidden == 2 || hidden == 3;
         const int pk = row.at(4).toInt();

@@ -22,4 +22,6 @@ public:
 
     // Column kind from a declared type, by SQLite's own affinity rules.
     static ColumnKind kindOfDeclaredType(const QString &declaredType);
+    // A character column: SQLite's text affinity.
+    static bool hasTextAffinity(const QString &declaredType);
 };

@@ -433,6 +433,42 @@ private Q_SLOTS:
         QCOMPARE(field("age"), QStringLiteral("34"));
     }
 
+    // A cell cleared by typing stores the empty string in a character column
+    // and NULL in any other (a date, which SQLite keeps as text).
+    void clearedCellIsEmptyTextOnlyInATextColumn_data() { backends(); }
+    void clearedCellIsEmptyTextOnlyInATextColumn()
+    {
+        QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
+        try {
+            m_db = std::make_unique<GridDatabase>(backend);
+            m_db->exec(QStringLiteral("CREATE TABLE dated (id INTEGER PRIMARY KEY, note VARCHAR(20), day DATE, "
+                                      "qty INTEGER)"));
+            m_db->exec(QStringLiteral("INSERT INTO dated VALUES (1, 'memo', '2024-01-02', 5), (2, 'next', NULL, NULL)"));
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QVERIFY(openShown(QStringLiteral("dated")));
+        m_win->clickCell(0, 1);
+        for (int column = 1; column <= 3; ++column) {
+            if (column > 1)
+                GridWindow::press(Qt::Key_Tab);
+            QVERIFY(m_win->editorText() != QString());
+            GridWindow::press(Qt::Key_Backspace); // the editor's whole text is selected
+            QCOMPARE(m_win->editorText(), QString());
+        }
+        GridWindow::press(Qt::Key_Down);
+        QCOMPARE(table().state(), Table::dsBrowse);
+        QVERIFY(m_boxes->boxes.isEmpty());
+        const QString shown = QStringLiteral("CASE WHEN %1 IS NULL THEN 'null' ELSE '[' || %1 || ']' END");
+        QCOMPARE(stored(QStringLiteral("SELECT %1 || %2 || %3 FROM dated WHERE id = 1")
+                            .arg(shown.arg(QStringLiteral("note")), shown.arg(QStringLiteral("day")),
+                                 shown.arg(QStringLiteral("qty"))))
+                     .toString(),
+                 QStringLiteral("[]nullnull"));
+    }
+
     // An empty table offers one row; typing in it starts the table's first row.
     void typingIntoAnEmptyTableStartsItsFirstRow()
     {
