@@ -5,7 +5,6 @@
 #include "data/FieldText.h"
 #include "data/Table.h"
 #include "platform/Application.h"
-#include "platform/Exceptions.h"
 
 #include <stdexcept>
 
@@ -131,20 +130,13 @@ QString GridModel::wholeText(int row, int column) const
     return valueText(row, column);
 }
 
-QString GridModel::cellRefusal(int row, int column) const
+bool GridModel::cellTakesText(int row, int column) const
 {
     return caught([&] {
         Table *table = activeTable();
         Field *f = field(column);
-        if (!table || !f || row != table->activeRecord())
-            return QString();
-        try {
-            f->checkCanModify();
-        } catch (const EDatabaseError &e) {
-            return e.Message();
-        }
-        return QString();
-    }, QString());
+        return !table || !f || row != table->activeRecord() || f->CanModify();
+    }, true);
 }
 
 Field *GridModel::moveTo(int row, int column)

@@ -35,8 +35,9 @@ public:
     // Model row of the table's current row; -1 while closed.
     int currentRow() const;
 
-    // Why the cell's value cannot be changed (binary, generated); empty when it can.
-    QString cellRefusal(int row, int column) const;
+    // False for a cell of the current row whose field cannot take text
+    // (binary, generated): its editor begins no edit.
+    bool cellTakesText(int row, int column) const;
     // Moves the table to that row, then writes the text through the field's
     // writeText; errors propagate to the calling event handler, leaving what
     // the steps before the failing one did.

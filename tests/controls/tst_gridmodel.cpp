@@ -105,8 +105,8 @@ private Q_SLOTS:
     }
 
     // A cell shows the first line of a long value, cut short; the editor of
-    // the current row starts from the whole value; a binary cell says why it
-    // cannot change, and the others take text.
+    // the current row starts from the whole value; a binary cell takes no
+    // text, and the others do.
     void cellsShowLongValuesInPartAndEditThemWhole()
     {
         m_db->exec(QStringLiteral("CREATE TABLE docs (id INTEGER PRIMARY KEY, body TEXT, picture BLOB)"));
@@ -123,8 +123,8 @@ private Q_SLOTS:
             QCOMPARE(cell(model, row, 2), u8("0xCAFE (2 バイト)"));
         }
         QCOMPARE(model.data(model.index(0, 1), Qt::EditRole).toString(), body);
-        QCOMPARE(model.cellRefusal(0, 1), QString());
-        QCOMPARE(model.cellRefusal(0, 2), u8("Table1: 項目 'picture' は変更できません"));
+        QVERIFY(model.cellTakesText(0, 1));
+        QVERIFY(!model.cellTakesText(0, 2));
     }
 
     void indicatorFollowsState_data()
