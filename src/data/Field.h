@@ -31,11 +31,11 @@ public:
     // two hexadecimal digits a byte (a cell shows its preview instead).
     QString AsString() const;
     // Needs the table in edit or insert state. The field's own text
-    // (AsString) changes nothing. Character fields take other text cut to
-    // Size() characters; number fields become blank for empty text and
-    // otherwise raise EConvertError with the program's messages when the text
-    // is no number of their kind. Binary and generated fields raise
-    // "項目 '<name>' は変更できません".
+    // (AsString) changes nothing. Empty text stores the empty string in a
+    // character column and NULL in any other. Character fields take other
+    // text cut to Size() characters; number fields raise EConvertError with
+    // the program's messages when the text is no number of their kind. Binary
+    // and generated fields raise "項目 '<name>' は変更できません".
     void setAsString(const QString &text);
     // The one way the user's text reaches a field (typing, Paste, Cut), with
     // the same refusals in the same order: a table that may not be modified,
