@@ -429,8 +429,12 @@ void TMainForm::closeEvent(QCloseEvent *event)
         FormClose();
         closed = true;
     });
-    if (closed)
+    if (closed) {
         event->accept();
-    else
+        // The main window's close ends the program, also where another
+        // window would keep Qt's loop running.
+        Application::instance().Terminate();
+    } else {
         event->ignore(); // an error in the close steps keeps the window open
+    }
 }

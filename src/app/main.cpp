@@ -33,5 +33,5 @@ int main(int argc, char *argv[])
     auto mainForm = std::make_unique<TMainForm>();
     auto aboutBox = std::make_unique<TAboutBox>();
     mainForm->show();
-    return qtApp.exec();
+    return app.Run();
 }

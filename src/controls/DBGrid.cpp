@@ -271,10 +271,7 @@ void DBGrid::onTextEdited()
         if (table->state() == Table::dsBrowse) {
             try {
                 QScopedValueRollback<bool> keep(m_keepEditorText, true);
-                const int row = currentIndex().row();
-                if (row != table->activeRecord() && row < table->bufferCount())
-                    table->moveToBufferRow(row);
-                table->Edit();
+                m_model->beginCellEdit(currentIndex().row(), currentIndex().column());
             } catch (...) {
                 reloadEditor();
                 throw;

@@ -3,17 +3,10 @@
 #include "controls/GridModel.h"
 #include "data/Field.h"
 
-#include "platform/Application.h"
-#include "platform/Exceptions.h"
-
 #include <QKeyEvent>
-#include <limits>
 #include <QKeySequence>
 #include <QLineEdit>
-
-namespace {
-const char *const refusalProperty = "quorvelRefusal";
-} // namespace
+#include <limits>
 
 GridDelegate::GridDelegate(KeyHandler keys, QObject *parent)
     : QStyledItemDelegate(parent), m_keys(std::move(keys))
@@ -31,11 +24,6 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         Field *field = model->field(index.column());
         if (field && field->Kind() == FieldKind::String && field->Size() > 0)
             editor->setMaxLength(field->Size());
-        const QString refusal = model->cellRefusal(index.row(), index.column());
-        if (!refusal.isEmpty()) {
-            editor->setReadOnly(true);
-            editor->setProperty(refusalProperty, refusal);
-        }
     }
     connect(editor, &QLineEdit::textEdited, this, &GridDelegate::textEdited);
     Q_EMIT const_cast<GridDelegate *>(this)->editorCreated(editor);
@@ -49,6 +37,11 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
     // typed stays until the grid itself takes it back.
     if (!line || line->isModified())
         return;
+    // A field that cannot take text (binary, generated) begins no edit: its
+    // editor ignores typing. Decided for each value the editor shows, since
+    // the row under it changes.
+    if (auto *model = qobject_cast<const GridModel *>(index.model()))
+        line->setReadOnly(!model->cellTakesText(index.row(), index.column()));
     const QString text = index.data(Qt::EditRole).toString();
     // A value longer than its declared size is shown whole; typed text is
     // cut to the size when it reaches the field.
@@ -74,9 +67,7 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (m_keys && m_keys(key))
-            return true;
-        return refuseTyping(qobject_cast<QLineEdit *>(object), key);
+        return m_keys && m_keys(key);
     }
     case QEvent::ShortcutOverride: {
         // Cut, copy and paste belong to the window's menu, not to the editor.
@@ -85,23 +76,15 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
             return true;
         return false;
     }
+    case QEvent::InputMethod: {
+        // Qt's read-only line edit still takes an input method's text.
+        auto *line = qobject_cast<QLineEdit *>(object);
+        return line && line->isReadOnly();
+    }
     case QEvent::FocusOut:
     case QEvent::Hide:
         return false;
     default:
         return QObject::eventFilter(object, event);
     }
-}
-
-bool GridDelegate::refuseTyping(QLineEdit *line, QKeyEvent *key)
-{
-    if (!line || !line->isReadOnly())
-        return false;
-    const QString refusal = line->property(refusalProperty).toString();
-    const bool changes = !key->text().isEmpty() && key->text().at(0).isPrint();
-    if (refusal.isEmpty() || !(changes || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete))
-        return false;
-    // Called from Qt's event delivery: the box is shown once the event is done.
-    Application::instance().deferException(EDatabaseError(refusal));
-    return true;
 }

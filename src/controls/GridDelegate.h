@@ -28,7 +28,5 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
-    // A key that would change a cell whose value cannot be changed shows why.
-    static bool refuseTyping(QLineEdit *line, QKeyEvent *key);
     KeyHandler m_keys;
 };

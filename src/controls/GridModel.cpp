@@ -2,9 +2,9 @@
 
 #include "data/DataSource.h"
 #include "data/Field.h"
+#include "data/FieldText.h"
 #include "data/Table.h"
 #include "platform/Application.h"
-#include "platform/Exceptions.h"
 
 #include <stdexcept>
 
@@ -123,37 +123,41 @@ QString GridModel::wholeText(int row, int column) const
 {
     Table *table = activeTable();
     Field *f = field(column);
-    if (table && f && row == table->activeRecord())
+    // A binary value cannot be edited as text: its editor shows the preview,
+    // and moving onto it never reads the whole value.
+    if (table && f && row == table->activeRecord() && !FieldText::isBinary(table->bufferValue(row, column)))
         return f->AsString();
     return valueText(row, column);
 }
 
-QString GridModel::cellRefusal(int row, int column) const
+bool GridModel::cellTakesText(int row, int column) const
 {
     return caught([&] {
         Table *table = activeTable();
         Field *f = field(column);
-        if (!table || !f || row != table->activeRecord())
-            return QString();
-        try {
-            f->checkCanModify();
-        } catch (const EDatabaseError &e) {
-            return e.Message();
-        }
-        return QString();
-    }, QString());
+        return !table || !f || row != table->activeRecord() || f->CanModify();
+    }, true);
+}
+
+Field *GridModel::moveTo(int row, int column)
+{
+    Table *table = activeTable();
+    Field *f = field(column);
+    if (table && f && row != table->activeRecord() && row < table->bufferCount())
+        table->moveToBufferRow(row);
+    return f;
 }
 
 void GridModel::writeCell(int row, int column, const QString &text)
 {
-    Table *table = activeTable();
-    Field *f = field(column);
-    if (!table || !f)
-        return;
-    if (row != table->activeRecord() && row < table->bufferCount())
-        table->moveToBufferRow(row);
-    table->Edit();
-    f->setAsString(text);
+    if (Field *f = moveTo(row, column))
+        f->writeText([&text] { return text; });
+}
+
+void GridModel::beginCellEdit(int row, int column)
+{
+    if (Field *f = moveTo(row, column))
+        f->beginWrite();
 }
 
 int GridModel::rowCount(const QModelIndex &parent) const

@@ -35,17 +35,21 @@ public:
     // Model row of the table's current row; -1 while closed.
     int currentRow() const;
 
-    // Why the cell's value cannot be changed (binary, generated); empty when it can.
-    QString cellRefusal(int row, int column) const;
-    // Puts the table into edit state on that row (moving there first) and
-    // writes the text; errors propagate to the calling event handler, leaving
-    // what the steps before the failing one did.
+    // False for a cell of the current row whose field cannot take text
+    // (binary, generated): its editor begins no edit.
+    bool cellTakesText(int row, int column) const;
+    // Moves the table to that row, then writes the text through the field's
+    // writeText; errors propagate to the calling event handler, leaving what
+    // the steps before the failing one did.
     void writeCell(int row, int column, const QString &text);
+    // The same up to the edit, as the first change typed into a cell does.
+    void beginCellEdit(int row, int column);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     // Qt::EditRole gives the text a cell editor starts from: the whole value
-    // on the current row (a cell shows only the first line of a long one).
+    // on the current row (a cell shows only the first line of a long one),
+    // but a binary value's preview.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
@@ -59,6 +63,7 @@ private:
     void reload();
     int tableRows() const;
     int tableColumns() const;
+    Field *moveTo(int row, int column);
     QString valueText(int row, int column) const;
     QString wholeText(int row, int column) const;
 

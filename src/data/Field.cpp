@@ -23,10 +23,6 @@ bool Field::IsNull() const
 
 QString Field::AsString() const
 {
-    // A binary value reads as its preview, which its head and size give.
-    const QVariant held = m_table.d->fieldValue(m_index);
-    if (FieldText::isBinary(held))
-        return FieldText::format(held, m_kind);
     return FieldText::format(Value(), m_kind);
 }
 
@@ -42,6 +38,20 @@ void Field::setAsString(const QString &text)
     if (text == AsString())
         return;
     m_table.d->setFieldValue(m_index, FieldText::parse(text, m_kind, column, DisplayLabel()));
+}
+
+void Field::beginWrite()
+{
+    // A table that refuses edit state says so before its field does.
+    if (m_table.CanModify())
+        checkCanModify();
+    m_table.Edit();
+}
+
+void Field::writeText(const std::function<QString()> &text)
+{
+    beginWrite();
+    setAsString(text());
 }
 
 bool Field::CanModify() const

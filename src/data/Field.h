@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 #include "engine/TableSchema.h"
 
@@ -29,16 +30,26 @@ public:
     // The whole value (a long one is read again from the table when needed).
     QVariant Value() const;
     bool IsNull() const;
-    // Empty text for a blank field; a binary value reads as its preview,
-    // "0x89504E47… (2,048 バイト)".
+    // Empty text for a blank field; a binary value reads whole, as "0x" and
+    // two hexadecimal digits a byte (a cell shows its preview instead).
     QString AsString() const;
     // Needs the table in edit or insert state. The field's own text
-    // (AsString) changes nothing. Character fields take other text cut to
-    // Size() characters; number fields become blank for empty text and
-    // otherwise raise EConvertError with the program's messages when the text
-    // is no number of their kind. Binary and generated fields raise
-    // "項目 '<name>' は変更できません".
+    // (AsString) changes nothing. Empty text stores the empty string in a
+    // character column and NULL in any other. Character fields take other
+    // text cut to Size() characters; number fields raise EConvertError with
+    // the program's messages when the text is no number of their kind. Binary
+    // and generated fields raise "項目 '<name>' は変更できません".
     void setAsString(const QString &text);
+    // The one way the user's text reaches a field (typing, Paste, Cut), with
+    // the same refusals in the same order: a table that may not be modified,
+    // then a field that cannot take text; then the row enters edit state (a
+    // new row on an empty table), and only then is `text` asked for the text
+    // (a refused paste never reads the clipboard), which is set as by
+    // setAsString. An error leaves what the steps before it did.
+    void writeText(const std::function<QString()> &text);
+    // writeText's steps up to the edit, for an editor that begins an edit
+    // before its text is known.
+    void beginWrite();
     // False for a generated field and for a binary value (binary values have
     // no text form that gives them back byte for byte); checkCanModify raises
     // the field's error then.

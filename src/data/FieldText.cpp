@@ -49,6 +49,21 @@ std::optional<double> nonFinite(const QString &text)
     return std::nullopt;
 }
 
+bool isZeroOrOne(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return value.toLongLong() == 0 || value.toLongLong() == 1;
+    default:
+        return false;
+    }
+}
+
 QString groupedDigits(qint64 number)
 {
     QString digits = QString::number(number);
@@ -101,6 +116,11 @@ QString binaryPreview(const QByteArray &head, qint64 size)
     return text + QStringLiteral(" (") + groupedDigits(size) + QString::fromUtf8(" バイト)");
 }
 
+QString binaryText(const QByteArray &bytes)
+{
+    return QStringLiteral("0x") + QString::fromLatin1(bytes.toHex().toUpper());
+}
+
 bool isBinary(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QByteArray)
@@ -119,15 +139,17 @@ QString format(const QVariant &value, FieldKind kind)
         return held.head.toString();
     }
     if (value.typeId() == QMetaType::QByteArray)
-        return binaryPreview(value.toByteArray(), value.toByteArray().size());
+        return binaryText(value.toByteArray());
     // SQLite keeps a value's own storage class whatever the column's type.
-    if (value.typeId() == QMetaType::Double && kind != FieldKind::Boolean)
+    if (value.typeId() == QMetaType::Double)
         return formatDouble(value.toDouble());
     switch (kind) {
     case FieldKind::Float:
         return formatFloat(value);
     case FieldKind::Boolean:
-        if (value.typeId() == QMetaType::Bool || value.canConvert<qlonglong>())
+        // Only the engine's truth values read as one; anything else a boolean
+        // column holds reads as itself, so writing back what shows changes nothing.
+        if (value.typeId() == QMetaType::Bool || isZeroOrOne(value))
             return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         return value.toString();
     case FieldKind::Date:
@@ -154,6 +176,8 @@ QString format(const QVariant &value, FieldKind kind)
 
 QString display(const QVariant &value, FieldKind kind)
 {
+    if (value.typeId() == QMetaType::QByteArray)
+        return binaryPreview(value.toByteArray(), value.toByteArray().size());
     QString text = format(value, kind);
     bool more = LongValues::isLong(value) && value.value<LongValue>().partial && !isBinary(value);
     const auto lineBreak = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\n' || c == u'\r'; });
@@ -192,6 +216,11 @@ QVariant parse(const QString &text, FieldKind kind, const ColumnInfo &column, co
     const QString trimmed = text.trimmed();
     switch (kind) {
     case FieldKind::String:
+        // Empty text is the empty string in a character column, whatever
+        // gave it (a cleared editor, Cut, an empty clipboard), and NULL in
+        // any other column.
+        if (text.isEmpty())
+            return column.emptyTextIsNull ? QVariant() : QVariant(QStringLiteral(""));
         return cut(text, column.size);
     case FieldKind::Integer: {
         if (trimmed.isEmpty())

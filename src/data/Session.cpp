@@ -109,7 +109,7 @@ Database &Session::OpenDatabase(const QString &alias)
         definition = d->loadedRegistry().find(alias);
     }
     if (!definition)
-        throw EDatabaseError(QString::fromUtf8("エイリアス '%1' が見つかりません").arg(alias));
+        throw EDatabaseError(QString::fromUtf8("エリアス '%1' が見つかりません").arg(alias));
     if (open) {
         open->reconnect(openConnection(*definition, d->prompt));
         return *open;

@@ -1,5 +1,6 @@
 // Cell clipboard commands and the navigator's focus hook. Each command looks
-// the selected field up in Table1 by name every time it needs it.
+// the selected field up in Table1 by name; Cut and Paste write it through the
+// field's writeText, as typing does.
 #include "editing/TableEditor.h"
 
 #include "controls/DBGrid.h"
@@ -18,25 +19,15 @@ QString selectedFieldName(const DBGrid *grid)
     return field ? field->FieldName() : QString();
 }
 
-// A binary or generated field refuses before the row is put into edit state,
-// so the row stays as it was; a table that refuses edit state says so first.
-void checkFieldTakesText(Table &table, const QString &name)
-{
-    if (table.CanModify())
-        table.FieldByName(name)->checkCanModify();
-}
-
 } // namespace
 
 void TableEditor::Cut_EditMenuClick()
 {
     if (!DBGrid1->isVisible())
         return;
-    const QString name = selectedFieldName(DBGrid1);
-    QGuiApplication::clipboard()->setText(Table1->FieldByName(name)->AsString());
-    checkFieldTakesText(*Table1, name);
-    Table1->Edit();
-    Table1->FieldByName(name)->setAsString(QString());
+    Field *field = Table1->FieldByName(selectedFieldName(DBGrid1));
+    QGuiApplication::clipboard()->setText(field->AsString());
+    field->writeText([] { return QString(); });
 }
 
 void TableEditor::Copy_EditMenuClick()
@@ -51,11 +42,8 @@ void TableEditor::Paste_EditMenuClick()
 {
     if (!DBGrid1->isVisible())
         return;
-    checkFieldTakesText(*Table1, selectedFieldName(DBGrid1));
-    Table1->Edit();
     // No text on the clipboard (empty, or only a picture) reads as empty text.
-    const QString text = QGuiApplication::clipboard()->text();
-    Table1->FieldByName(selectedFieldName(DBGrid1))->setAsString(text);
+    Table1->FieldByName(selectedFieldName(DBGrid1))->writeText([] { return QGuiApplication::clipboard()->text(); });
 }
 
 void TableEditor::DBNavigator1BeforeAction()

@@ -54,7 +54,7 @@ void AliasRegistry::load()
                               : RegularFile::read(m_aliasFile);
     if (file.status != RegularFile::Status::Missing) {
         if (!file.ok()) {
-            throw EDatabaseError(QString::fromUtf8("エイリアスファイル '%1' を読み込めません: %2")
+            throw EDatabaseError(QString::fromUtf8("エリアスファイル '%1' を読み込めません: %2")
                                      .arg(m_aliasFile, file.reason()));
         }
         const QString folder = QFileInfo(m_aliasFile).absolutePath();

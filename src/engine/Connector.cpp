@@ -117,14 +117,14 @@ std::unique_ptr<Connection> openSqlite(const AliasDefinition &alias)
     const QString database = alias.value(QStringLiteral("Database"));
     if (database.isEmpty()) {
         throw EDatabaseError(
-            QString::fromUtf8("エイリアス '%1' にデータベースファイル (Database) の指定がありません").arg(alias.name));
+            QString::fromUtf8("エリアス '%1' にデータベースファイル (Database) の指定がありません").arg(alias.name));
     }
     const QString path = QDir::cleanPath(QDir(alias.baseFolder).absoluteFilePath(database));
     const QFileInfo info(path);
     // QSQLITE would create a missing file; a missing database is an error here.
     if (!info.exists() || !info.isFile()) {
         throw EDatabaseError(
-            QString::fromUtf8("エイリアス '%1' のデータベースファイル '%2' が見つかりません").arg(alias.name, path));
+            QString::fromUtf8("エリアス '%1' のデータベースファイル '%2' が見つかりません").arg(alias.name, path));
     }
 
     PendingConnection pending(QStringLiteral("QSQLITE"));
@@ -158,7 +158,7 @@ std::unique_ptr<Connection> openPostgres(const AliasDefinition &alias, LoginProm
         const int number = port.toInt(&ok);
         if (!ok || number <= 0 || number > 65535) {
             throw EDatabaseError(
-                QString::fromUtf8("エイリアス '%1' のポート番号 '%2' が正しくありません").arg(alias.name, port));
+                QString::fromUtf8("エリアス '%1' のポート番号 '%2' が正しくありません").arg(alias.name, port));
         }
         db.setPort(number);
     }
@@ -173,7 +173,7 @@ std::unique_ptr<Connection> openOdbc(const AliasDefinition &alias, LoginPrompt *
 {
     const QString dsn = alias.value(QStringLiteral("DSN"));
     if (dsn.isEmpty())
-        throw EDatabaseError(QString::fromUtf8("エイリアス '%1' にデータソース名 (DSN) の指定がありません").arg(alias.name));
+        throw EDatabaseError(QString::fromUtf8("エリアス '%1' にデータソース名 (DSN) の指定がありません").arg(alias.name));
     PendingConnection pending(QStringLiteral("QODBC"));
     QSqlDatabase db = pending.db();
     // QODBC puts "DSN=" in front itself unless the text holds DRIVER= or SERVER=.
@@ -203,7 +203,7 @@ std::unique_ptr<Connection> openConnection(const AliasDefinition &alias, LoginPr
         break;
     }
     if (alias.driverText.isEmpty())
-        throw EDatabaseError(QString::fromUtf8("エイリアス '%1' にドライバ (Driver) の指定がありません").arg(alias.name));
+        throw EDatabaseError(QString::fromUtf8("エリアス '%1' にドライバ (Driver) の指定がありません").arg(alias.name));
     throw EDatabaseError(
-        QString::fromUtf8("エイリアス '%1' のドライバ '%2' は使用できません").arg(alias.name, alias.driverText));
+        QString::fromUtf8("エリアス '%1' のドライバ '%2' は使用できません").arg(alias.name, alias.driverText));
 }

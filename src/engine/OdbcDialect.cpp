@@ -194,8 +194,11 @@ TableSchema OdbcDialect::describeTable(Connection &connection, const QString &ta
     // reports its MaxLongVarcharSize (8,190) for text and MaxVarcharSize (255)
     // for varchar, the SQLite driver 65,536 for TEXT and 255 for VARCHAR, CLOB
     // or no type at all. A field cut to such a size would store the start of a
-    // long value, so where the engine's own dialect can ask, the declaration says.
-    const auto sizes = m_native ? m_native->declaredSizes(connection, tableName) : std::nullopt;
+    // long value, so where the engine's own dialect can ask, the declaration
+    // says. It also tells the character columns from the types a driver hands
+    // over as text (psqlODBC's booleans and uuids, SQLite's dates in a column
+    // of no type).
+    const auto declared = m_native ? m_native->declarations(connection, tableName) : std::nullopt;
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
         ColumnInfo column;
@@ -210,9 +213,11 @@ TableSchema OdbcDialect::describeTable(Connection &connection, const QString &ta
         if (column.exactNumeric)
             column.kind = ColumnKind::Float;
         if (column.kind == ColumnKind::String) {
-            if (sizes)
-                column.size = sizes->value(column.name);
-            else if (sizeIsDeclared(field) && field.length() > 0 && field.length() < (1 << 24))
+            if (declared) {
+                const ColumnDeclaration declaration = declared->value(column.name);
+                column.size = declaration.size;
+                column.emptyTextIsNull = !declaration.characters;
+            } else if (sizeIsDeclared(field) && field.length() > 0 && field.length() < (1 << 24))
                 column.size = field.length();
         }
         column.required = field.requiredStatus() == QSqlField::Required;

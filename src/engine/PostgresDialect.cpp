@@ -263,18 +263,20 @@ TableSchema PostgresDialect::describeTable(Connection &connection, const QString
     return schema;
 }
 
-std::optional<QHash<QString, int>> PostgresDialect::declaredSizes(Connection &connection, const QString &tableName)
+std::optional<QHash<QString, SqlDialect::ColumnDeclaration>> PostgresDialect::declarations(Connection &connection,
+                                                                                           const QString &tableName)
 {
-    QHash<QString, int> sizes;
+    QHash<QString, ColumnDeclaration> columns;
     for (const auto &row : connection.select(
              QStringLiteral("SELECT a.attname, CASE WHEN t.typname IN ('varchar', 'bpchar') AND a.atttypmod > 4"
-                            " THEN a.atttypmod - 4 ELSE 0 END"
+                            " THEN a.atttypmod - 4 ELSE 0 END,"
+                            " CASE WHEN t.typname IN ('varchar', 'bpchar', 'text', 'name', 'char') THEN 1 ELSE 0 END"
                             " FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid"
                             " WHERE a.attrelid = to_regclass(quote_ident(?)) AND a.attnum > 0"
                             " AND NOT a.attisdropped"),
              {tableName}, QString::fromUtf8("テーブル '%1' の項目を読み込めません").arg(tableName)))
-        sizes.insert(row.at(0).toString(), row.at(1).toInt());
-    return sizes;
+        columns.insert(row.at(0).toString(), {row.at(1).toInt(), row.at(2).toInt() != 0});
+    return columns;
 }
 
 SqlDialect::ColumnRead PostgresDialect::displayRead(const QString &column, const ColumnInfo &info, int characters,

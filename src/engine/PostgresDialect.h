@@ -12,7 +12,7 @@ public:
 
     QStringList tableNames(Connection &connection, bool systemTables) override;
     TableSchema describeTable(Connection &connection, const QString &tableName) override;
-    std::optional<QHash<QString, int>> declaredSizes(Connection &connection, const QString &tableName) override;
+    std::optional<QHash<QString, ColumnDeclaration>> declarations(Connection &connection, const QString &tableName) override;
     ColumnRead displayRead(const QString &column, const ColumnInfo &info, int characters, int bytes) const override;
     QString wholeRead(const QString &column, const ColumnInfo &info) const override;
     QString parameter(const ColumnInfo &info) const override;

@@ -42,10 +42,18 @@ public:
     // Whether a listed name is one of the engine's own tables.
     virtual bool isSystemTable(const QString &) const { return false; }
     virtual TableSchema describeTable(Connection &connection, const QString &tableName) = 0;
-    // The declared sizes of a table's character columns by name (0: none
-    // declared), for a driver that makes sizes up; the table is named as the
-    // search path finds it. Nothing when the engine cannot be asked.
-    virtual std::optional<QHash<QString, int>> declaredSizes(Connection &, const QString &) { return std::nullopt; }
+    // What the engine declares of a column a driver may read as text.
+    struct ColumnDeclaration {
+        int size = 0;           // of a character column; 0: none declared
+        bool characters = true; // a character type, not one handed over as text
+    };
+    // A table's columns by name, for a driver that makes sizes up or hands
+    // other types over as text; the table is named as the search path finds
+    // it. Nothing when the engine cannot be asked.
+    virtual std::optional<QHash<QString, ColumnDeclaration>> declarations(Connection &, const QString &)
+    {
+        return std::nullopt;
+    }
 
     // What the engine keeps about the leading part of the table's row key,
     // for estimating a row's place without counting; read once at open, with

@@ -89,6 +89,14 @@ ColumnKind SqliteDialect::kindOfDeclaredType(const QString &declaredType)
     return ColumnKind::Other;
 }
 
+bool SqliteDialect::hasTextAffinity(const QString &declaredType)
+{
+    const QString type = declaredType.toUpper();
+    return !type.contains(QStringLiteral("INT"))
+        && (type.contains(QStringLiteral("CHAR")) || type.contains(QStringLiteral("CLOB"))
+            || type.contains(QStringLiteral("TEXT")));
+}
+
 TableSchema SqliteDialect::describeTable(Connection &connection, const QString &tableName)
 {
     const auto listed = connection.select(
@@ -115,8 +123,10 @@ TableSchema SqliteDialect::describeTable(Connection &connection, const QString &
         column.name = row.at(0).toString();
         const QString declared = row.at(1).toString();
         column.kind = kindOfDeclaredType(declared);
-        if (column.kind == ColumnKind::String)
+        if (column.kind == ColumnKind::String) {
             column.size = SqlDialectUtil::declaredSize(declared);
+            column.emptyTextIsNull = !hasTextAffinity(declared);
+        }
         column.required = row.at(2).toInt() != 0 && !row.at(3).isValid();
         column.generated = hidden == 2 || hidden == 3;
         const int pk = row.at(4).toInt();
@@ -181,13 +191,16 @@ TableSchema SqliteDialect::describeTable(Connection &connection, const QString &
     return schema;
 }
 
-std::optional<QHash<QString, int>> SqliteDialect::declaredSizes(Connection &connection, const QString &tableName)
+std::optional<QHash<QString, SqlDialect::ColumnDeclaration>> SqliteDialect::declarations(Connection &connection,
+                                                                                         const QString &tableName)
 {
-    QHash<QString, int> sizes;
+    QHash<QString, ColumnDeclaration> columns;
     for (const auto &row : connection.select(QStringLiteral("SELECT name, type FROM pragma_table_xinfo(?)"), {tableName},
-                                             QString::fromUtf8("テーブル '%1' の項目を読み込めません").arg(tableName)))
-        sizes.insert(row.at(0).toString(), SqlDialectUtil::declaredSize(row.at(1).toString()));
-    return sizes;
+                                             QString::fromUtf8("テーブル '%1' の項目を読み込めません").arg(tableName))) {
+        const QString type = row.at(1).toString();
+        columns.insert(row.at(0).toString(), {SqlDialectUtil::declaredSize(type), hasTextAffinity(type)});
+    }
+    return columns;
 }
 
 QString SqliteDialect::lastInsertedRow() const

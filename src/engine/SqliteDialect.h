@@ -15,7 +15,7 @@ public:
     QStringList tableNames(Connection &connection, bool systemTables) override;
     bool isSystemTable(const QString &name) const override;
     TableSchema describeTable(Connection &connection, const QString &tableName) override;
-    std::optional<QHash<QString, int>> declaredSizes(Connection &connection, const QString &tableName) override;
+    std::optional<QHash<QString, ColumnDeclaration>> declarations(Connection &connection, const QString &tableName) override;
     bool preparesAnyStatement() const override { return true; }
     bool supportsReturning() const override { return m_returningRows; }
     QString lastInsertedRow() const override;
@@ -35,6 +35,8 @@ public:
 
     // Column kind from a declared type, by SQLite's own affinity rules.
     static ColumnKind kindOfDeclaredType(const QString &declaredType);
+    // A character column: SQLite's text affinity.
+    static bool hasTextAffinity(const QString &declaredType);
 
 private:
     QString m_path;

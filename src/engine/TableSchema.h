@@ -20,6 +20,10 @@ struct ColumnInfo {
     QString castType;
     // Values may be too long to read whole for every page (text, json, binary).
     bool longValues = false;
+    // Read and written as text (String) without being a character column:
+    // SQLite's dates and times, a type an ODBC driver hands over as text.
+    // Empty text stores NULL in it, as in any column but a character one.
+    bool emptyTextIsNull = false;
 };
 
 // How the rows of a table are told apart and ordered.

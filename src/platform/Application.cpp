@@ -132,6 +132,23 @@ void Application::installHintTracking()
     qApp->installEventFilter(this);
 }
 
+int Application::Run()
+{
+    const bool quitOnLastWindowClosed = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    m_running = true;
+    const int code = QApplication::exec();
+    m_running = false;
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed);
+    return code;
+}
+
+void Application::Terminate()
+{
+    if (m_running)
+        QCoreApplication::exit(0);
+}
+
 void Application::updateHintFromPointer()
 {
     if (m_openMenus > 0)

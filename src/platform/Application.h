@@ -63,6 +63,15 @@ public:
     // Starts following the pointer for hints (idempotent).
     void installHintTracking();
 
+    // Runs the message loop until Terminate(); returns its exit code. Qt's own
+    // rule, to end the loop once no top-level window is left on the screen, is
+    // off meanwhile: the program ends with its main window, whatever else is
+    // open, and not before.
+    int Run();
+    // Ends the message loop after the current event. Does nothing while Run()
+    // is not running (tests drive the windows without it).
+    void Terminate();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -74,6 +83,7 @@ private:
     QString m_hint;
     QStringList m_pendingErrors;
     bool m_trackingInstalled = false;
+    bool m_running = false;
     int m_openMenus = 0;
 };
 

@@ -55,6 +55,28 @@ int encodeUnit(char16_t c)
     return found->pair;
 }
 
+// Appends the text's bytes. A character CP932 lacks becomes "?" when
+// `substitute` is set; otherwise it ends the encoding with false.
+bool encodeInto(const QString &text, bool substitute, QByteArray &bytes)
+{
+    bytes.reserve(bytes.size() + text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int code = encodeUnit(text[i].unicode());
+        if (code < 0) {
+            if (!substitute)
+                return false;
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            bytes.append('?');
+        } else {
+            if (code > 0xFF)
+                bytes.append(char(code >> 8));
+            bytes.append(char(code & 0xFF));
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool isLeadByte(char byte)
@@ -88,15 +110,15 @@ QString decode(QByteArrayView bytes)
 std::optional<QByteArray> encode(const QString &text)
 {
     QByteArray bytes;
-    bytes.reserve(text.size() * 2);
-    for (const QChar ch : text) {
-        const int code = encodeUnit(ch.unicode());
-        if (code < 0)
-            return std::nullopt;
-        if (code > 0xFF)
-            bytes.append(char(code >> 8));
-        bytes.append(char(code & 0xFF));
-    }
+    if (!encodeInto(text, false, bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+QByteArray encodeSubstituting(const QString &text)
+{
+    QByteArray bytes;
+    encodeInto(text, true, bytes);
     return bytes;
 }
 

@@ -20,9 +20,12 @@
 namespace Cp932 {
 
 QString decode(QByteArrayView bytes);
-// nullopt when the text holds a character CP932 cannot represent: such text
-// must never be written as substitute bytes.
+// nullopt when the text holds a character CP932 cannot represent.
 std::optional<QByteArray> encode(const QString &text);
+// As Windows converts text to the code page: each character CP932 cannot
+// represent (a surrogate pair being one character) becomes "?", so such text
+// decodes back different.
+QByteArray encodeSubstituting(const QString &text);
 
 bool isLeadByte(char byte);
 

@@ -2,12 +2,12 @@
 
 #include "platform/Cp932.h"
 #include "platform/Exceptions.h"
+#include "platform/FileReplacement.h"
 #include "platform/IniLines.h"
 #include "platform/RegularFile.h"
 
 #include <QHash>
 #include <QList>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -173,11 +173,17 @@ QByteArray lineEndOf(const QByteArray &content)
     return QByteArrayLiteral("\r\n");
 }
 
+// Text that holds no line break and no NUL, so it stays on its line.
+bool onOneLine(const QString &text)
+{
+    return !text.contains(u'\n') && !text.contains(u'\r') && !text.contains(QChar(u'\0'));
+}
+
 // Whether the text can be written at all: CP932 can represent it, and it
-// holds no line break and no NUL.
+// stays on its line.
 std::optional<QByteArray> encodedForFile(const QString &text)
 {
-    if (text.contains(u'\n') || text.contains(u'\r') || text.contains(QChar(u'\0')))
+    if (!onOneLine(text))
         return std::nullopt;
     return Cp932::encode(text);
 }
@@ -192,16 +198,25 @@ bool readBeforeWrite(const QString &fileName, QByteArray &content)
     return existing.ok() || existing.status == RegularFile::Status::Missing;
 }
 
-// A new file renamed over the old one never leaves half a file behind; where
-// only the file itself may be written, it is written in place. A file grown
-// past what a read accepts would read as missing from then on: not written.
+// A file grown past what a read accepts would read as missing from then on:
+// not written.
 bool replaceContent(const QString &fileName, const QByteArray &content)
 {
-    if (content.size() > RegularFile::kMaxBytes)
-        return false;
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(true);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+    return content.size() <= RegularFile::kMaxBytes && FileReplacement::replace(fileName, content);
+}
+
+// A value's bytes as the Windows functions write it: each character CP932
+// lacks becomes "?". nullopt when even so it would not read back as
+// written: a line break or a NUL in it, or more than a value's 2047 bytes.
+std::optional<QByteArray> valueBytes(const QString &value)
+{
+    const QString text = kRules.trimmed(value);
+    if (!onOneLine(text))
+        return std::nullopt;
+    QByteArray bytes = Cp932::encodeSubstituting(text);
+    if (kRules.value(QByteArray("k=" + bytes), 1) != QByteArrayView(bytes))
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace
@@ -240,11 +255,8 @@ bool TIniFile::CanHoldKey(const QString &key)
 
 bool TIniFile::CanHoldValue(const QString &value)
 {
-    const QString text = Trimmed(value);
-    const auto bytes = encodedForFile(text);
-    if (!bytes)
-        return false;
-    return Cp932::decode(kRules.value(QByteArray("k=" + *bytes), 1)) == text;
+    const auto bytes = valueBytes(value);
+    return bytes && Cp932::decode(*bytes) == Trimmed(value);
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
@@ -265,13 +277,14 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     const auto fail = [this] {
         throw Exception(QString::fromUtf8("%1 に書き込めません").arg(m_fileName));
     };
-    // What would not read back as itself is never written: a line break would
-    // add lines of its own, substitute bytes would make different names read
-    // back alike, a "=" in a key would move the value.
-    if (!CanHoldSection(section) || !CanHoldKey(key) || !CanHoldValue(value))
+    // A section or key that would not read back as itself is never written:
+    // a line break would add lines of its own, substitute bytes would make
+    // different names read back alike, a "=" in a key would move the value.
+    const auto value932 = valueBytes(value);
+    if (!CanHoldSection(section) || !CanHoldKey(key) || !value932)
         fail();
     const QByteArray sectionBytes = *Cp932::encode(Trimmed(section));
-    const QByteArray entry = *Cp932::encode(Trimmed(key)) + '=' + *Cp932::encode(Trimmed(value));
+    const QByteArray entry = *Cp932::encode(Trimmed(key)) + '=' + *value932;
 
     QByteArray old;
     if (!readBeforeWrite(m_fileName, old))
@@ -283,8 +296,8 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     const Location where = locate(old, Trimmed(section), Trimmed(key));
     if (where.entry.begin >= 0) {
         const QByteArrayView keyPart(old.constData() + where.entry.begin, where.eq);
-        content = old.first(where.entry.begin) + kRules.trimmed(keyPart) + '='
-                  + *Cp932::encode(Trimmed(value)) + old.sliced(where.entry.textEnd);
+        content = old.first(where.entry.begin) + kRules.trimmed(keyPart) + '=' + *value932
+                  + old.sliced(where.entry.textEnd);
     } else if (where.section) {
         // A new line never joins an unterminated last line.
         const IniLineReader::Span &last = where.lastInSection;
@@ -453,10 +466,11 @@ void TIniFile::WriteStrings(const QString &section, const QList<std::pair<QStrin
     QList<EncodedEntry> encoded;
     encoded.reserve(entries.size());
     for (const auto &[key, value] : entries) {
-        if (!CanHoldKey(key) || !CanHoldValue(value))
+        const auto value932 = valueBytes(value);
+        if (!CanHoldKey(key) || !value932)
             fail();
         const QString trimmedKey = Trimmed(key);
-        encoded.append({trimmedKey, *Cp932::encode(trimmedKey), *Cp932::encode(Trimmed(value))});
+        encoded.append({trimmedKey, *Cp932::encode(trimmedKey), *value932});
     }
     const QString trimmedSection = Trimmed(section);
     const QByteArray sectionBytes = *Cp932::encode(trimmedSection);

@@ -33,12 +33,16 @@ public:
 
     // Replaces the key's value where it stands, or adds the key at the end of
     // its section, creating the section and the file when they are missing.
+    // The value is written as the Windows functions write it: each character
+    // CP932 lacks becomes "?", so such a value reads back different.
     // Raises Exception "<file> に書き込めません" when the file cannot be written
     // or is no regular file, would grow past 16 MiB (a read would then find
-    // it missing), or when the section, key or value would not read
-    // back as itself (see CanHoldSection, CanHoldKey, CanHoldValue); the file
-    // is then left as it was. Blanks around the three are dropped, as a read
-    // would drop them.
+    // it missing), when the section or key would not read back as itself (see
+    // CanHoldSection, CanHoldKey), or when the value would not read back as
+    // written (a line break, a NUL, more than 2047 bytes); the file is then
+    // left byte for byte as it was, also when the disk fills up or the write
+    // fails part way. Blanks around the three are dropped, as a read would
+    // drop them.
     void WriteString(const QString &section, const QString &key, const QString &value);
 
     // A section name, key or value as a read sees it: the blanks around it
@@ -50,7 +54,8 @@ public:
     static bool CanHold(const QString &text);
     // Whether a written section name, key or value reads back as itself (once
     // trimmed of blanks): each one CanHold; a key holds no "=" and does not
-    // start with "["; a value fits in 2047 bytes.
+    // start with "["; a value fits in 2047 bytes. A value that fails only for
+    // characters CP932 lacks is still written, with "?" for each of them.
     static bool CanHoldSection(const QString &section);
     static bool CanHoldKey(const QString &key);
     static bool CanHoldValue(const QString &value);

@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <memory>
@@ -302,6 +303,40 @@ private Q_SLOTS:
     {
         auto form = newForm();
         form->Exit_FileMenu->trigger();
+        QVERIFY(!form->isVisible());
+    }
+
+    // Closing the main window ends the message loop after the close, whatever
+    // other window is left: Qt would wait for the last one.
+    void closingEndsTheMessageLoop_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::newRow("no other window") << QString();
+        QTest::newRow("a floating toolbar") << QStringLiteral("toolbar");
+        QTest::newRow("another top-level window") << QStringLiteral("window");
+    }
+    void closingEndsTheMessageLoop()
+    {
+        QFETCH(QString, left);
+        auto form = newForm();
+        QWidget other;
+        if (left == QLatin1String("toolbar")) {
+            form->ToolBar2->setFloating(true);
+            QVERIFY(QTest::qWaitForWindowExposed(form->ToolBar2));
+        } else if (left == QLatin1String("window")) {
+            other.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&other));
+        }
+        QTimer::singleShot(0, form.get(), [&form] { form->Exit_FileMenu->trigger(); });
+        // A loop still running after five seconds ends with 1.
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        giveUp.start(5000);
+        const int code = Application::instance().Run();
+        // What Qt queues for its own quit would reach the next case.
+        QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+        QCOMPARE(code, 0);
         QVERIFY(!form->isVisible());
     }
 

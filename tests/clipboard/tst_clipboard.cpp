@@ -66,6 +66,18 @@ class ClipboardTest : public QObject {
         QCOMPARE(s->form->DBGrid1->SelectedField()->FieldName(), field);
     }
     static QString clipboardText() { return QGuiApplication::clipboard()->text(); }
+    // Posts and commits, then reads the field of row `id` from outside:
+    // "null", "empty", or the value.
+    QString storedAfterCommit(const QString &field, int id)
+    {
+        s->form->Table1->Post();
+        s->form->Commit_SpeedButton->click();
+        return db->column(QString::fromUtf8("SELECT CASE WHEN %1 IS NULL THEN 'null' WHEN CAST(%1 AS VARCHAR(20)) = ''"
+                                            " THEN 'empty' ELSE CAST(%1 AS VARCHAR(20)) END FROM 品目 WHERE id = %2")
+                              .arg(field)
+                              .arg(id))
+            .value(0);
+    }
 
 private Q_SLOTS:
     void cleanup() { s.reset(); }
@@ -104,19 +116,30 @@ private Q_SLOTS:
 
     void cutEmptiesTheCellAndLeavesTheRowInEdit_data()
     {
+        QTest::addColumn<Backend>("backend");
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("clip");
-        QTest::addRow("character") << u8("名前") << 0 << u8("りんご");
-        QTest::addRow("integer") << u8("数量") << 0 << u8("120");
-        QTest::addRow("blank") << u8("単価") << 1 << QString();
+        QTest::addColumn<QString>("stored"); // once posted
+        for (Backend b : {Backend::Sqlite, Backend::Postgres}) {
+            const char *tag = b == Backend::Sqlite ? "sqlite" : "postgres";
+            // Empty text is the empty string in a character field, NULL in any other.
+            QTest::addRow("%s character", tag) << b << u8("名前") << 0 << u8("りんご") << "empty";
+            QTest::addRow("%s integer", tag) << b << u8("数量") << 0 << u8("120") << "null";
+            QTest::addRow("%s blank", tag) << b << u8("単価") << 1 << QString() << "null";
+            QTest::addRow("%s blank character", tag) << b << u8("名前") << 1 << QString() << "null";
+        }
     }
     void cutEmptiesTheCellAndLeavesTheRowInEdit()
     {
+        QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         QFETCH(QString, field);
         QFETCH(int, row);
         QFETCH(QString, clip);
-        if (!start(Backend::Sqlite))
+        QFETCH(QString, stored);
+        if (!start(backend))
             return;
         s->form->Table1->MoveBy(row);
         selectCell(field);
@@ -127,6 +150,7 @@ private Q_SLOTS:
         // Nothing is posted by the command itself.
         QCOMPARE(s->form->tableEditor().TableModified(), false);
         QVERIFY(!s->form->Commit_SpeedButton->isEnabled());
+        QCOMPARE(storedAfterCommit(field, row + 1), stored);
     }
 
     void pasteSetsTheFieldFromText_data()
@@ -179,19 +203,27 @@ private Q_SLOTS:
 
     void pasteWithoutTextBlanksTheCell_data()
     {
+        QTest::addColumn<Backend>("backend");
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("picture");
         QTest::addColumn<bool>("nullAfter");
-        QTest::addRow("character, empty clipboard") << u8("名前") << false << false;
-        QTest::addRow("integer, picture only") << u8("数量") << true << true;
-        QTest::addRow("float, empty clipboard") << u8("単価") << false << true;
+        for (Backend b : {Backend::Sqlite, Backend::Postgres}) {
+            const char *tag = b == Backend::Sqlite ? "sqlite" : "postgres";
+            QTest::addRow("%s character, empty clipboard", tag) << b << u8("名前") << false << false;
+            QTest::addRow("%s character, picture only", tag) << b << u8("名前") << true << false;
+            QTest::addRow("%s integer, picture only", tag) << b << u8("数量") << true << true;
+            QTest::addRow("%s float, empty clipboard", tag) << b << u8("単価") << false << true;
+        }
     }
     void pasteWithoutTextBlanksTheCell()
     {
+        QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
         QFETCH(QString, field);
         QFETCH(bool, picture);
         QFETCH(bool, nullAfter);
-        if (!start(Backend::Sqlite))
+        if (!start(backend))
             return;
         selectCell(field);
         if (picture) {
@@ -205,6 +237,7 @@ private Q_SLOTS:
         QVERIFY(s->boxes.boxes.isEmpty());
         QCOMPARE(s->form->Table1->FieldByName(field)->AsString(), QString());
         QCOMPARE(s->form->Table1->FieldByName(field)->IsNull(), nullAfter);
+        QCOMPARE(storedAfterCommit(field, 1), QString(nullAfter ? "null" : "empty"));
     }
 
     void pasteOnAnEmptyTableStartsANewRow()
@@ -252,8 +285,8 @@ private Q_SLOTS:
         QCOMPARE(s->form->Table1->FieldByName(u8("名前"))->AsString(), u8("りんご"));
     }
 
-    void binaryCellCopiesItsPreviewAndRefusesCutAndPaste_data() { addBackendRows(); }
-    void binaryCellCopiesItsPreviewAndRefusesCutAndPaste()
+    void binaryCellCopiesItsWholeValueAndRefusesCutAndPaste_data() { addBackendRows(); }
+    void binaryCellCopiesItsWholeValueAndRefusesCutAndPaste()
     {
         QFETCH(Backend, backend);
         if (backend == Backend::Postgres)
@@ -262,18 +295,22 @@ private Q_SLOTS:
             return;
         selectCell(u8("中身"));
         const QString preview = u8("0x89504E47… (2,048 バイト)");
+        const QString whole = QStringLiteral("0x89504E47") + QString(2044 * 2, u'0');
         QCOMPARE(s->form->DBGrid1->model()->index(0, 1).data().toString(), preview);
+        // The read-only cell editor shows the preview too: moving onto a
+        // binary cell never reads the whole value.
+        QCOMPARE(s->form->DBGrid1->model()->index(0, 1).data(Qt::EditRole).toString(), preview);
 
         s->form->Copy_EditMenu->trigger();
-        QCOMPARE(clipboardText(), preview);
+        QCOMPARE(clipboardText(), whole);
         QGuiApplication::clipboard()->setText(QStringLiteral("other"));
         s->form->Cut_EditMenu->trigger();
-        QCOMPARE(clipboardText(), preview); // written before the refusal
+        QCOMPARE(clipboardText(), whole); // written before the refusal
         s->form->Paste_EditMenu->trigger();
         const QString refused = u8("Table1: 項目 '中身' は変更できません.");
         QCOMPARE(s->boxes.texts(), (QStringList{refused, refused}));
         QCOMPARE(s->form->Table1->state(), Table::dsBrowse);
-        QCOMPARE(s->form->Table1->FieldByName(u8("中身"))->AsString(), preview);
+        QCOMPARE(s->form->Table1->FieldByName(u8("中身"))->AsString(), whole);
         QCOMPARE(s->form->Table1->FieldByName(u8("中身"))->Value().toByteArray().size(), 2048);
     }
 

@@ -433,6 +433,117 @@ private Q_SLOTS:
         QCOMPARE(field("age"), QStringLiteral("34"));
     }
 
+    // A cell cleared by typing stores the empty string in a character column
+    // and NULL in any other (a date, which SQLite keeps as text).
+    void clearedCellIsEmptyTextOnlyInATextColumn_data() { addBackendRows(); }
+    void clearedCellIsEmptyTextOnlyInATextColumn()
+    {
+        QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
+        try {
+            m_db = std::make_unique<GridDatabase>(backend);
+            m_db->exec(QStringLiteral("CREATE TABLE dated (id INTEGER PRIMARY KEY, note VARCHAR(20), day DATE, "
+                                      "qty INTEGER)"));
+            m_db->exec(QStringLiteral("INSERT INTO dated VALUES (1, 'memo', '2024-01-02', 5), (2, 'next', NULL, NULL)"));
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QVERIFY(openShown(QStringLiteral("dated")));
+        m_win->clickCell(0, 1);
+        for (int column = 1; column <= 3; ++column) {
+            if (column > 1)
+                GridWindow::press(Qt::Key_Tab);
+            QVERIFY(m_win->editorText() != QString());
+            GridWindow::press(Qt::Key_Backspace); // the editor's whole text is selected
+            QCOMPARE(m_win->editorText(), QString());
+        }
+        GridWindow::press(Qt::Key_Down);
+        QCOMPARE(table().state(), Table::dsBrowse);
+        QVERIFY(m_boxes->boxes.isEmpty());
+        const QString shown = QStringLiteral("CASE WHEN %1 IS NULL THEN 'null' ELSE '[' || %1 || ']' END");
+        QCOMPARE(stored(QStringLiteral("SELECT %1 || %2 || %3 FROM dated WHERE id = 1")
+                            .arg(shown.arg(QStringLiteral("note")), shown.arg(QStringLiteral("day")),
+                                 shown.arg(QStringLiteral("qty"))))
+                     .toString(),
+                 QStringLiteral("[]nullnull"));
+    }
+
+    // Keys typed into a binary cell are ignored without a word: no edit
+    // begins and no box shows. The next cell takes typing as ever.
+    void typingIntoABinaryCellIsIgnored_data() { addBackendRows(); }
+    void typingIntoABinaryCellIsIgnored()
+    {
+        QFETCH(Backend, backend);
+        if (backend == Backend::Postgres)
+            QUORVEL_REQUIRE_POSTGRES();
+        try {
+            m_db = std::make_unique<GridDatabase>(backend);
+            m_db->exec(QStringLiteral("CREATE TABLE pictures (id INTEGER PRIMARY KEY, data %1, note VARCHAR(10))")
+                           .arg(backend == Backend::Postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB")));
+            m_db->exec(QStringLiteral("INSERT INTO pictures VALUES (?, ?, ?)"),
+                       {1, QByteArray::fromHex("89504e470d0a1a"), QStringLiteral("png")});
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QVERIFY(openShown(QStringLiteral("pictures")));
+        m_win->clickCell(0, 1);
+        const QString preview = u8("0x89504E47… (7 バイト)");
+        QCOMPARE(m_win->editorText(), preview);
+        GridWindow::type(u8("aあ"));
+        GridWindow::press(Qt::Key_Backspace);
+        GridWindow::press(Qt::Key_Delete);
+        drainEventQueue();
+        QCOMPARE(m_boxes->texts(), QStringList());
+        QCOMPARE(table().state(), Table::dsBrowse);
+        QCOMPARE(m_win->editorText(), preview);
+
+        GridWindow::press(Qt::Key_Tab);
+        GridWindow::type(QStringLiteral("gif"));
+        QCOMPARE(table().state(), Table::dsEdit);
+        GridWindow::press(Qt::Key_Return);
+        table().Post();
+        QCOMPARE(stored("SELECT note FROM pictures").toString(), QStringLiteral("gif"));
+        QCOMPARE(m_db->column(QStringLiteral("SELECT data FROM pictures")).value(0).toByteArray(),
+                 QByteArray::fromHex("89504e470d0a1a"));
+        QCOMPARE(m_boxes->texts(), QStringList());
+    }
+
+    // Whether the editor takes typing follows the value under it, also when
+    // the rows move under an editor that stays where it is (SQLite keeps a
+    // binary value in one row and text in the next of a column of no type).
+    void editorTakesTypingByTheValueUnderIt()
+    {
+        try {
+            m_db = std::make_unique<GridDatabase>(Backend::Sqlite);
+            m_db->exec(QStringLiteral("CREATE TABLE mixed (id INTEGER PRIMARY KEY, v)"));
+            QList<QVariantList> rows;
+            for (int id = 1; id <= 40; ++id)
+                rows.append({id, id % 2 ? QVariant(QByteArray::fromHex("cafe")) : QVariant(QStringLiteral("text"))});
+            m_db->insertRows(QStringLiteral("mixed"), {QStringLiteral("id"), QStringLiteral("v")}, rows);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QVERIFY(openShown(QStringLiteral("mixed")));
+        m_win->clickCell(0, 1);
+        const int shown = m_win->grid->model()->rowCount();
+        QVERIFY(shown < 30);
+        for (int step = 0; step < shown + 4; ++step) {
+            const bool binary = field("id").toInt() % 2 == 1;
+            QVERIFY(m_win->grid->cellEditor());
+            QVERIFY2(m_win->grid->cellEditor()->isReadOnly() == binary, qPrintable(QStringLiteral("id ") + field("id")));
+            GridWindow::press(Qt::Key_Down);
+        }
+        QCOMPARE(m_win->current().row(), shown - 1); // the rows moved under the editor
+        if (field("id").toInt() % 2 == 1)
+            GridWindow::press(Qt::Key_Down);
+        GridWindow::type(QStringLiteral("z"));
+        QCOMPARE(table().state(), Table::dsEdit);
+        QCOMPARE(m_win->editorText(), QStringLiteral("z"));
+        drainEventQueue();
+        QCOMPARE(m_boxes->texts(), QStringList());
+    }
+
     // An empty table offers one row; typing in it starts the table's first row.
     void typingIntoAnEmptyTableStartsItsFirstRow()
     {

@@ -105,8 +105,8 @@ private Q_SLOTS:
     }
 
     // A cell shows the first line of a long value, cut short; the editor of
-    // the current row starts from the whole value; a binary cell says why it
-    // cannot change, and the others take text.
+    // the current row starts from the whole value; a binary cell takes no
+    // text, and the others do.
     void cellsShowLongValuesInPartAndEditThemWhole()
     {
         m_db->exec(QStringLiteral("CREATE TABLE docs (id INTEGER PRIMARY KEY, body TEXT, picture BLOB)"));
@@ -123,8 +123,8 @@ private Q_SLOTS:
             QCOMPARE(cell(model, row, 2), u8("0xCAFE (2 バイト)"));
         }
         QCOMPARE(model.data(model.index(0, 1), Qt::EditRole).toString(), body);
-        QCOMPARE(model.cellRefusal(0, 1), QString());
-        QCOMPARE(model.cellRefusal(0, 2), u8("Table1: 項目 'picture' は変更できません"));
+        QVERIFY(model.cellTakesText(0, 1));
+        QVERIFY(!model.cellTakesText(0, 2));
     }
 
     void indicatorFollowsState_data()
@@ -213,6 +213,39 @@ private Q_SLOTS:
         QVERIFY(model.setData(model.index(1, 2), QStringLiteral("29")));
         QCOMPARE(m_open->table->activeRecord(), 1); // moved there first
         QCOMPARE(m_open->table->FieldByName(QStringLiteral("age"))->AsString(), QStringLiteral("29"));
+    }
+
+    // A field that cannot take text refuses a write through Qt before the
+    // row enters edit state, as Paste refuses it; a read-only table says so
+    // before its field does.
+    void refusedFieldLeavesTheRowAsItWas_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("box");
+        QTest::addRow("binary field") << "docs" << 2 << u8("Table1: 項目 'picture' は変更できません.");
+        QTest::addRow("generated field") << "docs" << 3 << u8("Table1: 項目 'twice' は変更できません.");
+        QTest::addRow("binary field of a read-only table") << "docs_view" << 1
+                                                           << u8("Table1: 書き込み禁止のデータは変更できません.");
+    }
+    void refusedFieldLeavesTheRowAsItWas()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, column);
+        QFETCH(QString, box);
+        m_db->exec(QStringLiteral("CREATE TABLE docs (id INTEGER PRIMARY KEY, body TEXT, picture BLOB, "
+                                  "twice INTEGER GENERATED ALWAYS AS (id * 2))"));
+        m_db->exec(QStringLiteral("INSERT INTO docs (id, body, picture) VALUES (1, 'text', x'cafe')"));
+        m_db->exec(QStringLiteral("CREATE VIEW docs_view AS SELECT body, picture FROM docs"));
+        GridModel model;
+        model.setDataSource(&m_open->source);
+        m_open->open(table);
+        const QString before = cell(model, 0, column);
+
+        QVERIFY(!model.setData(model.index(0, column), QStringLiteral("00")));
+        QCOMPARE(m_boxes->texts(), QStringList{box});
+        QCOMPARE(m_open->table->state(), Table::dsBrowse);
+        QCOMPARE(cell(model, 0, column), before);
     }
 
     // A read-only table offers no editable cell.

@@ -108,6 +108,15 @@ void ColumnTypeContract::valueSurvivesItsOwnText_data()
                                     << "12345678901234567890.0123456789" << "12345678901234567890.0123456789";
     QTest::addRow("boolean") << "postgres" << "BOOLEAN" << "true" << "True" << "True";
     QTest::addRow("boolean (SQLite)") << "sqlite" << "BOOLEAN" << "0" << "False" << "False";
+    QTest::addRow("true boolean (SQLite)") << "sqlite" << "BOOLEAN" << "1" << "True" << "True";
+    QTest::addRow("boolean keyword (SQLite)") << "sqlite" << "BOOLEAN" << "TRUE" << "True" << "True";
+    // Any other value a boolean column holds shows as it is stored, never
+    // as a truth value guessed from it.
+    QTest::addRow("letter in a boolean column") << "sqlite" << "BOOLEAN" << "'f'" << "f" << "f";
+    QTest::addRow("word in a boolean column") << "sqlite" << "BOOLEAN" << "'no'" << "no" << "no";
+    QTest::addRow("false spelled out in a boolean column") << "sqlite" << "BOOLEAN" << "'false'" << "false" << "false";
+    QTest::addRow("other number in a boolean column") << "sqlite" << "BOOLEAN" << "2" << "2" << "2";
+    QTest::addRow("real in a boolean column") << "sqlite" << "BOOLEAN" << "0.5" << "0.5" << "0.5";
     QTest::addRow("date") << "postgres" << "DATE" << "'2024-02-29'" << "2024-02-29" << "2024-02-29";
     QTest::addRow("infinity date") << "postgres" << "DATE" << "'infinity'" << "infinity" << "infinity";
     QTest::addRow("minus infinity date") << "postgres" << "DATE" << "'-infinity'" << "-infinity" << "-infinity";
@@ -351,7 +360,8 @@ void ColumnTypeContract::binaryValueRefusesEveryChange()
 
     auto table = openTable(QStringLiteral("typed"));
     Field *v = table->FieldByName(QStringLiteral("v"));
-    QCOMPARE(v->AsString(), QString::fromUtf8("0x89504E47… (2,048 バイト)"));
+    // Its text is the whole value; a cell shows its first bytes and size.
+    QCOMPARE(v->AsString(), QStringLiteral("0x") + QString::fromLatin1(bytes.toHex().toUpper()));
     QCOMPARE(table->bufferText(0, v->Index()), QString::fromUtf8("0x89504E47… (2,048 バイト)"));
     QCOMPARE(v->Value().toByteArray(), bytes);
     QVERIFY(!v->CanModify());
@@ -368,7 +378,8 @@ void ColumnTypeContract::binaryValueRefusesEveryChange()
     table->FieldByName(QStringLiteral("note"))->setAsString(QStringLiteral("changed"));
     table->Post();
     table->Next();
-    QCOMPARE(v->AsString(), QString::fromUtf8("0x (0 バイト)"));
+    QCOMPARE(v->AsString(), QStringLiteral("0x"));
+    QCOMPARE(table->bufferText(table->activeRecord(), v->Index()), QString::fromUtf8("0x (0 バイト)"));
     QVERIFY(!v->IsNull());
     QCOMPARE(stored(), before);
     QCOMPARE(fixture().column(QStringLiteral("SELECT note FROM typed WHERE id = 1")).value(0).toString(),
@@ -392,6 +403,60 @@ void ColumnTypeContract::textWithANulIsRefused()
     QCOMPARE(v->AsString(), QStringLiteral("kept"));
     table->Post();
     QCOMPARE(stored(), before);
+}
+
+void ColumnTypeContract::emptyTextIsEmptyInATextColumnAndNullElsewhere_data()
+{
+    QTest::addColumn<QString>("engines");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<QString>("stored"); // "empty", "null", or the value left as it was
+
+    const QString everywhere = QStringLiteral("sqlite odbc postgres odbc-postgres");
+    QTest::addRow("text") << everywhere << "VARCHAR(20)" << "'abc'" << "empty";
+    QTest::addRow("text of no declared size") << everywhere << "TEXT" << "'abc'" << "empty";
+    QTest::addRow("fixed-size text") << "postgres odbc-postgres" << "CHAR(5)" << "'abc'" << "empty";
+    QTest::addRow("integer") << everywhere << "INTEGER" << "5" << "null";
+    QTest::addRow("real") << everywhere << "DOUBLE PRECISION" << "1.5" << "null";
+    QTest::addRow("decimal") << everywhere << "NUMERIC(10,2)" << "1.5" << "null";
+    QTest::addRow("boolean") << everywhere << "BOOLEAN" << "1 = 1" << "null";
+    QTest::addRow("date") << everywhere << "DATE" << "'2024-01-02'" << "null";
+    QTest::addRow("time") << everywhere << "TIME" << "'12:34:56'" << "null";
+    QTest::addRow("timestamp") << everywhere << "TIMESTAMP" << "'2024-01-02 03:04:05'" << "null";
+    QTest::addRow("uuid") << "postgres" << "UUID" << "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'" << "null";
+    // A value the user did not change stays as it was.
+    QTest::addRow("blank text") << everywhere << "VARCHAR(20)" << "NULL" << "null";
+    QTest::addRow("empty text") << everywhere << "VARCHAR(20)" << "''" << "empty";
+    QTest::addRow("blank integer") << everywhere << "INTEGER" << "NULL" << "null";
+    QTest::addRow("empty text in a date column") << "sqlite" << "DATE" << "''" << "empty";
+}
+
+// Empty text as typing gives it, and as Cut and an empty clipboard give it:
+// one rule for both, on every engine.
+void ColumnTypeContract::emptyTextIsEmptyInATextColumnAndNullElsewhere()
+{
+    QFETCH(QString, engines);
+    QFETCH(QString, type);
+    QFETCH(QString, literal);
+    QFETCH(QString, stored);
+    if (!engineHas(engines))
+        QSKIP("the engine has no such type");
+    createTyped(type, literal);
+    fixture().exec(QStringLiteral("INSERT INTO typed (id, note, v) VALUES (2, 'n', %1)").arg(literal));
+
+    auto table = openTable(QStringLiteral("typed"));
+    Field *v = table->FieldByName(QStringLiteral("v"));
+    const QString typed = QLatin1String(""); // what a cleared cell editor holds
+    for (const QString &empty : {typed, QString()}) {
+        v->writeText([&empty] { return empty; });
+        table->Post();
+        table->Next();
+    }
+    const auto rows = fixture().column(QStringLiteral("SELECT CASE WHEN v IS NULL THEN 'null' WHEN CAST(v AS VARCHAR(100)) = ''"
+                                                      " THEN 'empty' ELSE CAST(v AS VARCHAR(100)) END FROM typed ORDER BY id"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).toString(), stored);
+    QCOMPARE(rows.at(1).toString(), stored);
 }
 
 // How many rows a window holds: memory is what the window bounds, and no

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void longValuesAreReadWholeOnlyForTheCurrentRow();
     void binaryValueRefusesEveryChange();
     void textWithANulIsRefused();
+    void emptyTextIsEmptyInATextColumnAndNullElsewhere_data();
+    void emptyTextIsEmptyInATextColumnAndNullElsewhere();
     void wideRowsKeepTheWindowWithinItsBytes();
 
 private:

@@ -373,3 +373,55 @@ void EditingContract::fieldsNeedEditState()
     QCOMPARE(table->FieldByName(QStringLiteral("qty"))->AsString(), QStringLiteral("10"));
     QCOMPARE(table->state(), Table::dsBrowse);
 }
+
+// Typing, Paste and Cut write a field through one call: the table's refusal
+// first, then the field's, both before the row enters edit state; the text
+// is asked for only once the edit has begun.
+void EditingContract::writeTextAsksForTheTextOnlyOnceTheEditBegan_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("refusal"); // empty: the text is written
+    QTest::addColumn<QString>("askedIn"); // the table's state when the text was asked for
+    const QString readOnly = QString::fromUtf8("Table1: 書き込み禁止のデータは変更できません");
+    QTest::addRow("field of a row") << "shelf" << "label" << "" << "edit";
+    QTest::addRow("field of an empty table") << "empty_shelf" << "label" << "" << "insert";
+    QTest::addRow("binary field") << "shelf" << "picture" << QString::fromUtf8("Table1: 項目 'picture' は変更できません")
+                                  << "never";
+    QTest::addRow("read-only table") << "shelf_view" << "label" << readOnly << "never";
+    QTest::addRow("binary field of a read-only table") << "shelf_view" << "picture" << readOnly << "never";
+}
+
+void EditingContract::writeTextAsksForTheTextOnlyOnceTheEditBegan()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QFETCH(QString, refusal);
+    QFETCH(QString, askedIn);
+    const QString binary = fixture().engineName().contains(QStringLiteral("postgres")) ? QStringLiteral("BYTEA")
+                                                                                         : QStringLiteral("BLOB");
+    for (const QString &name : {QStringLiteral("shelf"), QStringLiteral("empty_shelf")})
+        fixture().exec(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, label VARCHAR(20), picture %2)")
+                           .arg(name, binary));
+    fixture().exec(QStringLiteral("INSERT INTO shelf (id, label, picture) VALUES (?, ?, ?)"),
+                   {1, QStringLiteral("old"), QByteArray::fromHex("cafe")});
+    fixture().exec(QStringLiteral("CREATE VIEW shelf_view AS SELECT label, picture FROM shelf"));
+
+    auto opened = openTable(table);
+    Field *target = opened->FieldByName(field);
+    const QString before = target->AsString();
+    QString asked = QStringLiteral("never");
+    try {
+        target->writeText([&] {
+            asked = stateName(opened->state());
+            return QStringLiteral("new");
+        });
+        QVERIFY2(refusal.isEmpty(), "the write was not refused");
+        QCOMPARE(target->AsString(), QStringLiteral("new"));
+    } catch (const EDatabaseError &e) {
+        QCOMPARE(e.Message(), refusal);
+        QCOMPARE(opened->state(), Table::dsBrowse);
+        QCOMPARE(target->AsString(), before);
+    }
+    QCOMPARE(asked, askedIn);
+}

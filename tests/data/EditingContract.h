@@ -27,4 +27,6 @@ private Q_SLOTS:
     void fieldTextFollowsTheFieldKind();
     void unknownFieldIsAnError();
     void fieldsNeedEditState();
+    void writeTextAsksForTheTextOnlyOnceTheEditBegan_data();
+    void writeTextAsksForTheTextOnlyOnceTheEditBegan();
 };

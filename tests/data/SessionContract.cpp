@@ -84,7 +84,7 @@ void SessionContract::unknownAliasFails()
         session().OpenDatabase(QString::fromUtf8("存在しない"));
         QFAIL("an unknown alias was opened");
     } catch (const EDatabaseError &e) {
-        QCOMPARE(e.Message(), QString::fromUtf8("エイリアス '存在しない' が見つかりません"));
+        QCOMPARE(e.Message(), QString::fromUtf8("エリアス '存在しない' が見つかりません"));
     }
     QCOMPARE(session().DatabaseCount(), 0);
 }

@@ -110,12 +110,12 @@ void FieldTextTest::valuesReadAsText_data()
                                           << "12345678901234567000";
     QTest::addRow("real stored in an integer column") << k(FieldKind::Integer) << QVariant(2.5) << "2.5";
     QTest::addRow("infinity") << k(FieldKind::Float) << QVariant(-std::numeric_limits<double>::infinity()) << "-inf";
+    // A binary value read whole reads whole: every byte in hexadecimal.
     QTest::addRow("binary") << k(FieldKind::Blob) << QVariant(QByteArray::fromHex("89504e470d0a1a0a") + QByteArray(2040, 'x'))
-                            << QString::fromUtf8("0x89504E47… (2,048 バイト)");
-    QTest::addRow("short binary") << k(FieldKind::Blob) << QVariant(QByteArray::fromHex("00ff")) << QString::fromUtf8("0x00FF (2 バイト)");
-    QTest::addRow("empty binary") << k(FieldKind::Blob) << QVariant(QByteArray("")) << QString::fromUtf8("0x (0 バイト)");
-    QTest::addRow("binary in a text column") << k(FieldKind::String) << QVariant(QByteArray(1234567, '\0'))
-                                             << QString::fromUtf8("0x00000000… (1,234,567 バイト)");
+                            << QString("0x89504E470D0A1A0A" + QString::fromLatin1(QByteArray("78").repeated(2040)));
+    QTest::addRow("short binary") << k(FieldKind::Blob) << QVariant(QByteArray::fromHex("00ff")) << "0x00FF";
+    QTest::addRow("empty binary") << k(FieldKind::Blob) << QVariant(QByteArray("")) << "0x";
+    QTest::addRow("binary in a text column") << k(FieldKind::String) << QVariant(QByteArray(3, '\0')) << "0x000000";
     QTest::addRow("text in an integer column") << k(FieldKind::Integer) << QVariant(QStringLiteral("abc")) << "abc";
     QTest::addRow("large double") << k(FieldKind::Float) << QVariant(123456789012.5) << "123456789012.5";
     QTest::addRow("decimal text") << k(FieldKind::Float) << QVariant(QStringLiteral("1.50")) << "1.50";
@@ -153,6 +153,9 @@ void FieldTextTest::cellsShowTheFirstLineCutShort_data()
     binary.size = 2 * 1024 * 1024;
     QTest::addRow("binary held in part") << QVariant::fromValue(binary)
                                          << QString::fromUtf8("0x01020304… (2,097,152 バイト)");
+    QTest::addRow("binary") << QVariant(QByteArray(1234567, '\0')) << QString::fromUtf8("0x00000000… (1,234,567 バイト)");
+    QTest::addRow("short binary") << QVariant(QByteArray::fromHex("00ff")) << QString::fromUtf8("0x00FF (2 バイト)");
+    QTest::addRow("empty binary") << QVariant(QByteArray("")) << QString::fromUtf8("0x (0 バイト)");
     QTest::addRow("null") << QVariant() << "";
 }
 

@@ -135,7 +135,7 @@ void AliasRegistryTest::hostileAliasFileRaisesTheEngineError()
         registry.load();
         QFAIL("read");
     } catch (const EDatabaseError &e) {
-        QCOMPARE(e.Message(), QString::fromUtf8("エイリアスファイル '%1' を読み込めません: %2").arg(path, reason));
+        QCOMPARE(e.Message(), QString::fromUtf8("エリアスファイル '%1' を読み込めません: %2").arg(path, reason));
     }
     QVERIFY(registry.names().isEmpty());
 }
@@ -155,7 +155,8 @@ void AliasRegistryTest::relativeDatabasePathsStartAtTheAliasFile()
         openConnection(*alias, nullptr);
         QFAIL("a missing file was opened");
     } catch (const EDatabaseError &e) {
-        QVERIFY2(e.Message().contains(m_folder->filePath(QStringLiteral("data/x.db"))), qPrintable(e.Message()));
+        QCOMPARE(e.Message(), QString::fromUtf8("エリアス 'Rel' のデータベースファイル '%1' が見つかりません")
+                                  .arg(m_folder->filePath(QStringLiteral("data/x.db"))));
     }
     QVERIFY(!QFile::exists(m_folder->filePath(QStringLiteral("data/x.db"))));
 }
@@ -165,15 +166,15 @@ void AliasRegistryTest::badEntryFailsOnlyWhenOpened_data()
     QTest::addColumn<QByteArray>("entry");
     QTest::addColumn<QString>("message");
     QTest::addRow("unknown driver") << QByteArray("Driver=DBASE\nDatabase=x")
-                                    << QString::fromUtf8("エイリアス 'Bad' のドライバ 'DBASE' は使用できません");
+                                    << QString::fromUtf8("エリアス 'Bad' のドライバ 'DBASE' は使用できません");
     QTest::addRow("no driver") << QByteArray("Database=x")
-                               << QString::fromUtf8("エイリアス 'Bad' にドライバ (Driver) の指定がありません");
+                               << QString::fromUtf8("エリアス 'Bad' にドライバ (Driver) の指定がありません");
     QTest::addRow("SQLite without a file") << QByteArray("Driver=SQLITE")
-                                           << QString::fromUtf8("エイリアス 'Bad' にデータベースファイル (Database) の指定がありません");
+                                           << QString::fromUtf8("エリアス 'Bad' にデータベースファイル (Database) の指定がありません");
     QTest::addRow("ODBC without a DSN") << QByteArray("Driver=ODBC")
-                                        << QString::fromUtf8("エイリアス 'Bad' にデータソース名 (DSN) の指定がありません");
+                                        << QString::fromUtf8("エリアス 'Bad' にデータソース名 (DSN) の指定がありません");
     QTest::addRow("port that is no number") << QByteArray("Driver=POSTGRES\nPort=abc")
-                                            << QString::fromUtf8("エイリアス 'Bad' のポート番号 'abc' が正しくありません");
+                                            << QString::fromUtf8("エリアス 'Bad' のポート番号 'abc' が正しくありません");
 }
 
 void AliasRegistryTest::badEntryFailsOnlyWhenOpened()

@@ -1,3 +1,4 @@
+#include "platform/Cp932.h"
 #include "platform/Exceptions.h"
 #include "platform/TIniFile.h"
 
@@ -271,8 +272,8 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("test.ini")});
     }
 
-    // Text that would add lines of its own, or that CP932 cannot hold, is
-    // refused and the file stays as it was.
+    // Text that would add lines of its own, names that CP932 cannot hold and
+    // values too long to read back are refused, and the file stays as it was.
     void writeRefused_data()
     {
         QTest::addColumn<QString>("section");
@@ -282,9 +283,8 @@ private Q_SLOTS:
         QTest::newRow("CR LF in a value") << "s" << "k" << "a\r\n[t]";
         QTest::newRow("CR in a key") << "s" << "k\rx" << "1";
         QTest::newRow("LF in a section") << "s\n" << "k" << "1";
-        QTest::newRow("Korean value") << "s" << "k" << u8("매출");
         QTest::newRow("simplified Chinese key") << "s" << u8("销售") << "1";
-        QTest::newRow("emoji") << "s" << "k" << u8("\U0001F600");
+        QTest::newRow("emoji section") << u8("\U0001F600") << "k" << "1";
         QTest::newRow("= in a key") << "s" << "a=b" << "1";
         QTest::newRow("key starting with [") << "s" << "[k" << "1";
         QTest::newRow("key that is a section header") << "s" << "[t]" << "1";
@@ -293,6 +293,7 @@ private Q_SLOTS:
         QTest::newRow("NUL in a section") << QString::fromUtf16(u"s\0t", 3) << "k" << "1";
         QTest::newRow("value over 2047 bytes") << "s" << "k" << QString(2048, u'v');
         QTest::newRow("value over 2047 bytes in double-byte characters") << "s" << "k" << QString(1024, QChar(u'ア'));
+        QTest::newRow("value over 2047 bytes once CP932 lacks its characters") << "s" << "k" << QString(2048, u'é');
     }
     void writeRefused()
     {
@@ -312,6 +313,38 @@ private Q_SLOTS:
                 QCOMPARE(error.Message(), cannotWrite());
             }
             QCOMPARE(readBytes(), exists ? before : QByteArray("<missing>"));
+        }
+    }
+
+    // A value CP932 cannot hold is written as the Windows functions write it:
+    // each character it lacks becomes "?", so it reads back different.
+    void valueCp932LacksIsWrittenWithQuestionMarks_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("Latin letter") << u8("Café") << QByteArray("Caf?");
+        QTest::newRow("Korean") << u8("매출") << QByteArray("??");
+        QTest::newRow("emoji, one character of two UTF-16 units") << u8("a\U0001F600b") << QByteArray("a?b");
+        QTest::newRow("lone surrogate") << QString::fromUtf16(u"x\xD800y", 3) << QByteArray("x?y");
+        QTest::newRow("beside Japanese") << u8("表é") << QByteArray("\x95\x5C?");
+        QTest::newRow("blanks around") << u8("  ü ") << QByteArray("?");
+        QTest::newRow("2047 bytes") << QString(2047, u'ß') << QByteArray(2047, '?');
+    }
+    void valueCp932LacksIsWrittenWithQuestionMarks()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, stored);
+        for (bool exists : {true, false}) {
+            if (exists)
+                writeBytes("[s]\r\nk=old\r\nnext=1\r\n");
+            else
+                QFile::remove(path());
+            TIniFile ini(path());
+            ini.WriteString(QStringLiteral("s"), QStringLiteral("k"), value);
+            const QByteArray line = "k=" + stored + "\r\n";
+            QCOMPARE(readBytes(), "[s]\r\n" + line + (exists ? "next=1\r\n" : ""));
+            QCOMPARE(ini.ReadString(QStringLiteral("s"), QStringLiteral("k"), QString()), Cp932::decode(stored));
+            QVERIFY(!TIniFile::CanHoldValue(value));
         }
     }
 

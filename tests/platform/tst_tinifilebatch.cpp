@@ -91,6 +91,7 @@ private Q_SLOTS:
             {{u8("alpha"), u8("new")}, {u8("beta"), u8("b")}, {u8("ALPHA"), u8("newer")}, {u8(" gamma "), u8(" g2 ")}},
             {{u8("ソフト"), u8("ソ")}, {u8("表"), u8("新")}, {u8("ＡＢＣ"), u8("1")}, {u8("ａｂｃ"), u8("2")}},
             {{u8("x"), u8("1")}, {u8("s]x"), u8("[2]")}, {u8("x"), u8("3")}, {u8("y"), u8("a=b")}},
+            {{u8("alpha"), u8("Café")}, {u8("beta"), u8("매출")}, {u8("alpha"), u8("é😀")}},
             {},
         };
         for (const Entries &entries : batches) {
@@ -141,7 +142,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<Entries>("entries");
         QTest::addColumn<bool>("folder");
-        QTest::newRow("a character CP932 lacks") << Entries{{u8("a"), u8("1")}, {u8("😀"), u8("2")}} << false;
+        QTest::newRow("a key CP932 lacks") << Entries{{u8("a"), u8("1")}, {u8("😀"), u8("2")}} << false;
         QTest::newRow("a line break in a value") << Entries{{u8("a"), u8("1")}, {u8("b"), u8("x\ny")}} << false;
         QTest::newRow("a key holding =") << Entries{{u8("a"), u8("1")}, {u8("a=b"), u8("2")}} << false;
         QTest::newRow("a key read as a section") << Entries{{u8("a"), u8("1")}, {u8("[sec]"), u8("2")}} << false;

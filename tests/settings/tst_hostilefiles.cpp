@@ -100,7 +100,7 @@ private Q_SLOTS:
             QTest::addRow("Temp_Table.dat as %s", kind) << "Temp_Table.dat" << k << u8("%1 に書き込めません");
             QTest::addRow("aliases.ini as %s", kind)
                 << "aliases.ini" << k
-                << u8("エイリアスファイル '%1' を読み込めません: ")
+                << u8("エリアスファイル '%1' を読み込めません: ")
                        + (k == QLatin1String("oversized") ? u8("16 MiB を超えています") : u8("通常のファイルではありません"));
         }
     }

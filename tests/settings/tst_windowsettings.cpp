@@ -51,6 +51,20 @@ class WindowSettingsTest : public QObject {
         }
         return "<none>";
     }
+    // The keys of the settings file, in file order.
+    QByteArrayList storedKeys() const
+    {
+        QByteArrayList keys;
+        for (const QByteArray &line : settings().split('\n'))
+            if (line.contains('='))
+                keys << line.left(line.indexOf('='));
+        return keys;
+    }
+    static QByteArrayList allKeys()
+    {
+        return {"Top", "Left", "Height", "Width", "PanelWidth", "FontName", "FontSize", "FontColor",
+                "FontBold", "FontItalic", "FontUnderline", "FontStrikeOut", "DefToolBar", "FontToolBar"};
+    }
 
     std::unique_ptr<TMainForm> newForm() const
     {
@@ -305,6 +319,26 @@ private Q_SLOTS:
                  QString::fromUtf8(QByteArray(name).replace("\x83\x41", "\xE3\x82\xA2")));
     }
 
+    // A font name the settings file's code page lacks characters of is saved
+    // as Windows writes it, each such character "?", and every key after it
+    // is saved too.
+    void fontNameCp932LacksIsSavedWithQuestionMarks()
+    {
+        auto form = newForm();
+        TFont typed = form->Font();
+        typed.Name = u8("Café");
+        typed.Size = 14;
+        form->setFont(typed);
+        save(form.get());
+        QCOMPARE(storedKeys(), allKeys());
+        QCOMPARE(stored("FontName"), QByteArray("Caf?"));
+        QCOMPARE(stored("FontSize"), QByteArray("14"));
+        QCOMPARE(ReadFontName(kSection), QStringLiteral("Caf?"));
+        auto next = newForm();
+        QCOMPARE(next->FontName_ComboBox->currentText(), QStringLiteral("Caf?"));
+        QCOMPARE(next->Font().Size, 14);
+    }
+
     void emptyFontNameKeepsTheFontName()
     {
         auto form = newForm();
@@ -486,13 +520,7 @@ private Q_SLOTS:
         }
         QCOMPARE(frame, QRect(123, 45, 640, 400));
         QCOMPARE(panelWidth, 250);
-        QByteArrayList keys;
-        for (const QByteArray &line : settings().split('\n'))
-            if (line.contains('='))
-                keys << line.left(line.indexOf('='));
-        QCOMPARE(keys, (QByteArrayList{"Top", "Left", "Height", "Width", "PanelWidth", "FontName", "FontSize",
-                                       "FontColor", "FontBold", "FontItalic", "FontUnderline", "FontStrikeOut",
-                                       "DefToolBar", "FontToolBar"}));
+        QCOMPARE(storedKeys(), allKeys());
         QCOMPARE(stored("FontColor"), QByteArray("$000080FF"));
 
         auto form = newForm();
