@@ -344,7 +344,7 @@ private Q_SLOTS:
         else if (failure == QLatin1String("dropped"))
             QCOMPARE(text, u8("テーブル 'bad' が見つかりません"));
         else
-            QCOMPARE(text, u8("エイリアス '%1' のデータベースファイル '%2' が見つかりません")
+            QCOMPARE(text, u8("エリアス '%1' のデータベースファイル '%2' が見つかりません")
                                .arg(broken, s.temp.filePath(QStringLiteral("no/such/folder/x.db"))));
         // Once more on the selected node: it runs again, once.
         s.click(target);
@@ -384,8 +384,8 @@ private Q_SLOTS:
             // An edited text is in no map: the engine is asked for the empty alias name.
             QCOMPARE(s.boxes.boxes.last().text,
                      kind == QLatin1String("edited")
-                         ? u8("エイリアス '' が見つかりません")
-                         : u8("エイリアス '%1' のデータベースファイル '%2' が見つかりません")
+                         ? u8("エリアス '' が見つかりません")
+                         : u8("エリアス '%1' のデータベースファイル '%2' が見つかりません")
                                .arg(alias, s.temp.filePath(QStringLiteral("no/such/folder/x.db"))));
             QCOMPARE(aliasNode->childCount(), 0);
         }
