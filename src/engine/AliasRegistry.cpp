@@ -10,9 +10,7 @@
 
 #include <cerrno>
 
-namespace {
-
-AliasDriver driverFromText(const QString &text)
+AliasDriver AliasRegistry::driverFromText(const QString &text)
 {
     const QString upper = text.trimmed().toUpper();
     if (upper == QStringLiteral("SQLITE") || upper == QStringLiteral("SQLITE3"))
@@ -23,8 +21,6 @@ AliasDriver driverFromText(const QString &text)
         return AliasDriver::Odbc;
     return AliasDriver::Unknown;
 }
-
-} // namespace
 
 QString AliasRegistry::defaultAliasFile()
 {

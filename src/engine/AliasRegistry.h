@@ -14,6 +14,9 @@ public:
     // QUORVEL_ALIASES when set, else <XDG config>/quorvel/aliases.ini.
     static QString defaultAliasFile();
 
+    // The driver a Driver value names, regardless of letter case.
+    static AliasDriver driverFromText(const QString &text);
+
     explicit AliasRegistry(QString aliasFile);
 
     // Reads the file afresh. A missing file is no error; an unreadable one

@@ -164,7 +164,18 @@ std::unique_ptr<Connection> openPostgres(const AliasDefinition &alias, LoginProm
     }
     db.setDatabaseName(alias.value(QStringLiteral("Database")));
     // A server that never answers must not hold the window for long.
-    db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    QString options = QStringLiteral("connect_timeout=5");
+    const QString sslMode = alias.value(QStringLiteral("SSLMode"));
+    if (!sslMode.isEmpty()) {
+        // QPSQL joins its options into libpq's connection string: only a known
+        // word may go there.
+        if (!postgresSslModes().contains(sslMode)) {
+            throw EDatabaseError(QString::fromUtf8("エリアス '%1' の SSL モード (SSLMode) '%2' が正しくありません")
+                                     .arg(alias.name, sslMode));
+        }
+        options += QStringLiteral(";sslmode=") + sslMode;
+    }
+    db.setConnectOptions(options);
     openWithLogin(pending, alias, prompt, postgresWantsPassword);
     return finish(pending, alias, std::make_unique<PostgresDialect>());
 }
@@ -178,8 +189,10 @@ std::unique_ptr<Connection> openOdbc(const AliasDefinition &alias, LoginPrompt *
     QSqlDatabase db = pending.db();
     // QODBC puts "DSN=" in front itself unless the text holds DRIVER= or SERVER=.
     db.setDatabaseName(dsn);
-    // Without it QODBC asks the driver manager for ODBC 2 behaviour.
-    db.setConnectOptions(QStringLiteral("SQL_ATTR_ODBC_VERSION=SQL_OV_ODBC3"));
+    // Without the version QODBC asks the driver manager for ODBC 2 behaviour;
+    // without the timeout a data source whose server never answers holds the
+    // caller for ever.
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_ODBC_VERSION=SQL_OV_ODBC3;SQL_ATTR_LOGIN_TIMEOUT=5"));
     {
         // The SQLite ODBC driver opens a connection of its own, set up here as ours are.
         const SqliteSetup::ForConnectionsOpening setup;
@@ -189,6 +202,12 @@ std::unique_ptr<Connection> openOdbc(const AliasDefinition &alias, LoginPrompt *
 }
 
 } // namespace
+
+QStringList postgresSslModes()
+{
+    return {QStringLiteral("disable"), QStringLiteral("allow"),     QStringLiteral("prefer"),
+            QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+}
 
 std::unique_ptr<Connection> openConnection(const AliasDefinition &alias, LoginPrompt *prompt)
 {

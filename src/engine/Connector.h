@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <memory>
 
 class Connection;
@@ -12,3 +13,6 @@ struct AliasDefinition;
 // when the alias is unusable, the login is cancelled or the engine refuses;
 // nothing stays open then.
 std::unique_ptr<Connection> openConnection(const AliasDefinition &alias, LoginPrompt *prompt);
+
+// The values a PostgreSQL alias's SSLMode key may take: libpq's sslmode words.
+QStringList postgresSslModes();

@@ -10,3 +10,8 @@
 // order (QSettings sorts them, and the alias list must keep the
 // administrator's order).
 QList<IniSection> parseIni(const QByteArray &utf8);
+
+// The rules parseIni reads with, and where its first line starts (after a
+// byte-order mark, or two), for a writer that must read the file as it does.
+const IniRules &aliasFileRules();
+qsizetype aliasFileTextStart(QByteArrayView utf8);
