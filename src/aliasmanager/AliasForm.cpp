@@ -86,7 +86,10 @@ QWidget *AliasForm::sqlitePage()
     fileRow->addWidget(browse);
     auto *form = new QFormLayout(page);
     form->setContentsMargins(0, 0, 0, 0);
-    form->addRow(u8("データベースファイル(&F):"), fileRow);
+    // A row of a layout has no buddy of its own: the label needs one for its access key.
+    auto *fileLabel = new QLabel(u8("データベースファイル(&F):"), page);
+    fileLabel->setBuddy(m_sqliteFile);
+    form->addRow(fileLabel, fileRow);
     form->addRow(QString(), create);
     return page;
 }

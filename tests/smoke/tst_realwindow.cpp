@@ -4,6 +4,7 @@
 #include "EventQueue.h"
 #include "ModalScript.h"
 #include "RealModal.h"
+#include "XTools.h"
 #include "about/TAboutBox.h"
 #include "app/PanelSplitter.h"
 #include "app/TMainForm.h"
@@ -36,27 +37,6 @@
 #include <memory>
 
 namespace {
-
-QString windowId(const QWidget *window)
-{
-    return QStringLiteral("0x%1").arg(window->winId(), 0, 16);
-}
-
-// Runs an X tool to its end; false when it failed.
-bool xtool(const QStringList &command)
-{
-    return QProcess::execute(command.first(), command.mid(1)) == 0;
-}
-
-// Moves the real pointer to `point` of `widget` and clicks `button` there.
-bool clickAt(const QWidget *widget, QPoint point, int button)
-{
-    const QWidget *window = widget->window();
-    const QPoint inWindow = widget->mapTo(window, point);
-    return xtool({QStringLiteral("xdotool"), QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                  QStringLiteral("--window"), windowId(window), QString::number(inWindow.x()),
-                  QString::number(inWindow.y()), QStringLiteral("click"), QString::number(button)});
-}
 
 // Is the X window mapped and viewable (not minimised)?
 bool viewable(const QWidget *window)
