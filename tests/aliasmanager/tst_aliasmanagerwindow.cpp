@@ -3,6 +3,7 @@
 // through the X server, as a user's would.
 #include "EventQueue.h"
 #include "ModalScript.h"
+#include "PostgresServer.h"
 #include "XTools.h"
 #include "aliasmanager/AliasManagerWindow.h"
 #include "controls/LoginDialog.h"
@@ -85,6 +86,8 @@ private Q_SLOTS:
     void nameAnotherAliasHoldsIsRefused();
     void fileChangedBehindItsBackIsRefusedAndReloaded();
     void connectionTestOfASilentServerEndsWhileTheWindowAnswers();
+    void passwordTheServerAsksForIsAskedInTheWindow_data();
+    void passwordTheServerAsksForIsAskedInTheWindow();
     void closingWithChangesAsks();
 
 private:
@@ -311,6 +314,48 @@ void TestAliasManagerWindow::connectionTestOfASilentServerEndsWhileTheWindowAnsw
     QCOMPARE(result->text(), u8("接続テストを取り消しました"));
     drainEventQueue();
     QCOMPARE(result->text(), u8("接続テストを取り消しました"));
+}
+
+void TestAliasManagerWindow::passwordTheServerAsksForIsAskedInTheWindow_data()
+{
+    QTest::addColumn<QString>("password"); // empty: the dialog is cancelled
+    QTest::addColumn<QString>("result");   // the start of the result
+    QTest::addColumn<QString>("engine");   // what the engine's part of it says
+    QTest::addRow("right password") << qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_PASSWORD")
+                                    << u8("エリアス 'Login' に接続できました。テーブルは ") << "";
+    QTest::addRow("wrong password") << "wrong" << u8("データベース 'Login' に接続できません")
+                                    << "password authentication failed";
+    QTest::addRow("cancelled") << "" << u8("データベース 'Login' へのログインが取り消されました") << "";
+}
+
+void TestAliasManagerWindow::passwordTheServerAsksForIsAskedInTheWindow()
+{
+    QUORVEL_REQUIRE_POSTGRES();
+    QFETCH(QString, password);
+    QFETCH(QString, result);
+    QFETCH(QString, engine);
+    const QString user = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_USER");
+    writeAliases(QStringLiteral("[Login]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=postgres\nUser=%3\n")
+                     .arg(qEnvironmentVariable("QUORVEL_TEST_PG_HOST"), qEnvironmentVariable("QUORVEL_TEST_PG_PORT"), user)
+                     .toUtf8());
+    QVERIFY(openWindow());
+    QString askedUser;
+    m_modal->onDialog = [&](QDialog &dialog) {
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("UserName"));
+        askedUser = name ? name->text() : QStringLiteral("<no user field>");
+        if (password.isEmpty())
+            return int(QDialog::Rejected);
+        dialog.findChild<QLineEdit *>(QStringLiteral("Password"))->setText(password);
+        return int(QDialog::Accepted);
+    };
+    QVERIFY(click("TestButton"));
+    auto *label = child<QLabel>("TestResult");
+    QTRY_VERIFY_WITH_TIMEOUT(label->text().startsWith(result), kWaitMs);
+    QVERIFY2(label->text().contains(engine), qPrintable(label->text()));
+    QCOMPARE(m_modal->dialogs, QStringList{QStringLiteral("LoginDialog")});
+    QCOMPARE(askedUser, user);
+    // The password was for that attempt only: nothing of it is on the screen.
+    QVERIFY(password.isEmpty() || !label->text().contains(password));
 }
 
 void TestAliasManagerWindow::closingWithChangesAsks()
