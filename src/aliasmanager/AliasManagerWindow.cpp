@@ -1,6 +1,7 @@
 #include "aliasmanager/AliasManagerWindow.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -38,7 +39,10 @@ AliasManagerWindow::AliasManagerWindow(QString aliasFile, QWidget *parent)
     m_testResult->setWordWrap(true);
     m_testResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto *fileLabel = new QLabel(u8("エリアスファイル: %1").arg(m_store.path()), this);
+    QString shownPath = QDir::cleanPath(m_store.path());
+    if (const QString home = QDir::homePath(); shownPath.startsWith(home + u'/'))
+        shownPath = u'~' + shownPath.mid(home.size());
+    auto *fileLabel = new QLabel(u8("エリアスファイル: %1").arg(shownPath), this);
     fileLabel->setObjectName(QStringLiteral("AliasFilePath"));
     fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -80,12 +84,17 @@ AliasManagerWindow::AliasManagerWindow(QString aliasFile, QWidget *parent)
     resize(760, 440);
 
     connect(m_list, &QListWidget::currentRowChanged, this, [this] { rowChanged(); });
+    // The form takes no edits of a read-only row: a section is selected here.
     connect(m_form, &AliasForm::nameEdited, this, [this](const QString &name) {
+        if (currentSection() < 0)
+            return;
         m_document.setName(currentSection(), name);
         updateRowTexts();
         updateButtons();
     });
     connect(m_form, &AliasForm::valueEdited, this, [this](const QString &key, const QString &value) {
+        if (currentSection() < 0)
+            return;
         m_document.setValue(currentSection(), key, value);
         updateButtons();
     });
@@ -142,15 +151,8 @@ void AliasManagerWindow::rebuildList(int selectRow)
     for (int i = 0; i < m_document.count(); ++i)
         m_rows.append({Origin::File, i, {}});
     // As the engine lists them: a data source a file alias names is left out.
-    const auto named = [this](const QString &name) {
-        for (int i = 0; i < m_document.count(); ++i) {
-            if (m_document.name(i).compare(name, Qt::CaseInsensitive) == 0)
-                return true;
-        }
-        return false;
-    };
     for (const QString &dsn : odbcDataSourceNames()) {
-        if (!named(dsn))
+        if (!nameTaken(dsn))
             m_rows.append({Origin::OdbcDataSource, -1, dsn});
     }
     // Service-file aliases (the PostgreSQL connection service file) belong
@@ -252,17 +254,19 @@ AliasDefinition AliasManagerWindow::definitionOf(int row) const
     return alias;
 }
 
+bool AliasManagerWindow::nameTaken(const QString &name) const
+{
+    for (int i = 0; i < m_document.count(); ++i) {
+        if (m_document.name(i).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 QString AliasManagerWindow::uniqueName(const QString &base) const
 {
-    const auto taken = [this](const QString &name) {
-        for (int i = 0; i < m_document.count(); ++i) {
-            if (m_document.name(i).compare(name, Qt::CaseInsensitive) == 0)
-                return true;
-        }
-        return false;
-    };
     QString name = base;
-    for (int n = 2; taken(name); ++n)
+    for (int n = 2; nameTaken(name); ++n)
         name = QStringLiteral("%1 (%2)").arg(base).arg(n);
     return name;
 }

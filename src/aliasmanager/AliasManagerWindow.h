@@ -46,6 +46,8 @@ private:
     int currentRow() const;
     int currentSection() const; // -1 unless a section of the file is selected
     AliasDefinition definitionOf(int row) const;
+    // Whether a section of the file holds `name`, regardless of letter case.
+    bool nameTaken(const QString &name) const;
     QString uniqueName(const QString &base) const;
     void updateButtons();
 

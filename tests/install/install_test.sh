@@ -27,6 +27,15 @@ grep -q "^Name\[ja\]=" "$prefix/share/applications/$id.desktop" || fail "no Japa
 grep -q "^Comment\[ja\]=" "$prefix/share/applications/$id.desktop" || fail "no Japanese comment"
 grep -q "<svg" "$prefix/share/icons/hicolor/scalable/apps/$id.svg" || fail "icon is no SVG"
 
+# The alias manager beside it, with its own launcher entry.
+aliases_entry="$prefix/share/applications/${id}Aliases.desktop"
+[ -x "$prefix/bin/quorvel-aliases" ] || fail "bin/quorvel-aliases is not installed"
+[ -f "$aliases_entry" ] || fail "not installed: share/applications/${id}Aliases.desktop"
+desktop-file-validate "$aliases_entry" || fail "the alias manager's entry does not validate"
+grep -qx "Name=Quorvel エリアス設定" "$aliases_entry" || fail "the alias manager's entry name"
+grep -qx "Categories=Development;Database;" "$aliases_entry" || fail "the alias manager's categories"
+grep -qx "Exec=quorvel-aliases" "$aliases_entry" || fail "the alias manager's command"
+
 # The installed program under a real X server, in a home of its own.
 home="$work/home"
 mkdir -p "$home"
@@ -65,6 +74,23 @@ fi
 wait "$app_pid" && status=0 || status=$?
 [ "$status" = 0 ] || { cat "$work/out.log"; fail "exit status $status"; }
 
+# The installed alias manager shows its window, matched to its entry, and ends
+# when it is closed.
+QUORVEL_ALIASES="$work/aliases.ini" ODBCSYSINI="$work" ODBCINI="$work/odbc.ini" \
+  "$prefix/bin/quorvel-aliases" >"$work/aliases.log" 2>&1 &
+app_pid=$!
+wait_for_window 1800 '^Quorvel エリアス設定$' || { cat "$work/aliases.log"; fail "no alias manager window"; }
+wm_class="$(sed -n 's/^StartupWMClass=//p' "$aliases_entry")"
+xprop -id "$window" WM_CLASS | grep -q "\"$wm_class\"" || fail "alias manager window class is not $wm_class"
+for tick in $(seq 0 299); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  if [ $((tick % 20)) = 0 ]; then wmctrl -i -c "$window" 2>/dev/null || true; fi
+  sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "alias manager still running after close"
+wait "$app_pid" && status=0 || status=$?
+[ "$status" = 0 ] || { cat "$work/aliases.log"; fail "alias manager exit status $status"; }
+
 [ -f "$XDG_CONFIG_HOME/quorvel/Quorvel.ini" ] || { ls -laR "$home"; fail "no Quorvel.ini in \$XDG_CONFIG_HOME/quorvel/"; }
 grep -q '^\[MainForm\]' "$XDG_CONFIG_HOME/quorvel/Quorvel.ini" || fail "Quorvel.ini holds no settings"
 [ -e "$XDG_CONFIG_HOME/quorvel/Temp_Table.dat" ] && fail "Temp_Table.dat left behind"
@@ -83,7 +109,8 @@ done
 [ "$(dpkg-deb --field "$deb" Section)" = database ] || fail "section"
 [ -n "$(dpkg-deb --field "$deb" Maintainer)" ] || fail "no maintainer"
 contents="$(dpkg-deb --contents "$deb")"
-for f in ./usr/bin/quorvel ./usr/share/quorvel/installed ./usr/share/applications/$id.desktop \
+for f in ./usr/bin/quorvel ./usr/bin/quorvel-aliases ./usr/share/applications/${id}Aliases.desktop \
+         ./usr/share/quorvel/installed ./usr/share/applications/$id.desktop \
          ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/$id.svg; do
   grep -q " $f\$" <<<"$contents" || fail "package lacks $f"
 done

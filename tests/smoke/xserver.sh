@@ -26,11 +26,13 @@ start_openbox() {
 }
 
 # Waits for the program's visible window, at most the given tenths of a
-# second (default 100), and sets window; fails when none came.
+# second (default 100), and sets window; fails when none came. The window is
+# the one titled Quorvel unless a title pattern is given.
+#   wait_for_window [TENTHS] [TITLE_PATTERN]
 wait_for_window() {
   window=""
   for _ in $(seq "${1:-100}"); do
-    window="$(xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null | head -n 1 || true)"
+    window="$(xdotool search --onlyvisible --name "${2:-^Quorvel\$}" 2>/dev/null | head -n 1 || true)"
     [ -n "$window" ] && return 0
     sleep 0.1
   done
