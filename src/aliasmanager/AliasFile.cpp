@@ -280,15 +280,17 @@ QList<AliasFile::Line> AliasFile::render(const Section &section) const
 QByteArray AliasFile::bytes() const
 {
     QList<Line> lines = m_preamble;
+    bool afterNew = false;
     for (const Section &section : m_sections) {
         const QList<Line> block = render(section);
-        if (block.isEmpty())
-            continue;
         if (!lines.isEmpty() && lines.last().end.isEmpty())
             lines.last().end = m_lineEnd;
-        if (section.header < 0 && !lines.isEmpty() && !isBlank(lines.last().text))
+        // A blank line sets a new section apart, as the file's own are.
+        const bool isNew = section.header < 0;
+        if ((isNew || afterNew) && !lines.isEmpty() && !isBlank(lines.last().text) && !isBlank(block.first().text))
             lines.append({{}, m_lineEnd});
         lines.append(block);
+        afterNew = isNew;
     }
     QByteArray out = m_prefix;
     for (const Line &line : lines)

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void editChangesOnlyItsLine();
     void newSectionIsAddedAfterTheLastOne_data();
     void newSectionIsAddedAfterTheLastOne();
+    void newSectionBetweenTwoIsSetApart();
     void removedSectionTakesItsCommentsAlong();
     void movedSectionTakesItsCommentsAlong();
     void editsThatCannotBeWrittenAreRefused_data();
@@ -166,6 +167,15 @@ void TestAliasFile::newSectionIsAddedAfterTheLastOne_data()
     QTest::addRow("into an empty file") << QByteArray() << QByteArray(added).replace("\r\n", "\n");
     QTest::addRow("LF file") << QByteArray("[a]\nDriver=ODBC\n")
                              << QByteArray("[a]\nDriver=ODBC\n\n") + QByteArray(added).replace("\r\n", "\n");
+}
+
+void TestAliasFile::newSectionBetweenTwoIsSetApart()
+{
+    AliasFile file("[a]\nDriver=ODBC\n; b\n[b]\nDriver=SQLITE\n");
+    file.insert(1, QStringLiteral("c"), {{QStringLiteral("Driver"), QStringLiteral("ODBC")}});
+    QCOMPARE(file.bytes(), QByteArray("[a]\nDriver=ODBC\n\n[c]\nDriver=ODBC\n\n; b\n[b]\nDriver=SQLITE\n"));
+    QCOMPARE(file.name(1), QStringLiteral("c"));
+    QCOMPARE(parseIni(file.bytes()).size(), 3);
 }
 
 void TestAliasFile::newSectionIsAddedAfterTheLastOne()

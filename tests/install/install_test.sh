@@ -36,6 +36,25 @@ grep -qx "Name=Quorvel エリアス設定" "$aliases_entry" || fail "the alias m
 grep -qx "Categories=Development;Database;" "$aliases_entry" || fail "the alias manager's categories"
 grep -qx "Exec=quorvel-aliases" "$aliases_entry" || fail "the alias manager's command"
 
+# Closes $window as a window manager would and checks that $app_pid then ends
+# with status 0. A close request sent before the window manager has taken the
+# window on is lost: ask again every two seconds.
+#   close_and_check LOG WHAT
+close_and_check() {
+  local tick status
+  for tick in $(seq 0 299); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    if [ $((tick % 20)) = 0 ]; then wmctrl -i -c "$window" 2>/dev/null || true; fi
+    sleep 0.1
+  done
+  if kill -0 "$app_pid" 2>/dev/null; then
+    xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null || true
+    fail "$2 still running after close"
+  fi
+  wait "$app_pid" && status=0 || status=$?
+  [ "$status" = 0 ] || { cat "$1"; fail "$2 exit status $status"; }
+}
+
 # The installed program under a real X server, in a home of its own.
 home="$work/home"
 mkdir -p "$home"
@@ -60,19 +79,7 @@ fi
 wm_class="$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/$id.desktop")"
 xprop -id "$window" WM_CLASS | grep -q "\"$wm_class\"" || fail "window class is not $wm_class"
 
-# A close request sent before the window manager has taken the window on is
-# lost: ask again every two seconds.
-for tick in $(seq 0 299); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  if [ $((tick % 20)) = 0 ]; then wmctrl -i -c "$window" 2>/dev/null || true; fi
-  sleep 0.1
-done
-if kill -0 "$app_pid" 2>/dev/null; then
-  xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null || true
-  fail "program still running after close"
-fi
-wait "$app_pid" && status=0 || status=$?
-[ "$status" = 0 ] || { cat "$work/out.log"; fail "exit status $status"; }
+close_and_check "$work/out.log" program
 
 # The installed alias manager shows its window, matched to its entry, and ends
 # when it is closed.
@@ -82,14 +89,7 @@ app_pid=$!
 wait_for_window 1800 '^Quorvel エリアス設定$' || { cat "$work/aliases.log"; fail "no alias manager window"; }
 wm_class="$(sed -n 's/^StartupWMClass=//p' "$aliases_entry")"
 xprop -id "$window" WM_CLASS | grep -q "\"$wm_class\"" || fail "alias manager window class is not $wm_class"
-for tick in $(seq 0 299); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  if [ $((tick % 20)) = 0 ]; then wmctrl -i -c "$window" 2>/dev/null || true; fi
-  sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && fail "alias manager still running after close"
-wait "$app_pid" && status=0 || status=$?
-[ "$status" = 0 ] || { cat "$work/aliases.log"; fail "alias manager exit status $status"; }
+close_and_check "$work/aliases.log" "alias manager"
 
 [ -f "$XDG_CONFIG_HOME/quorvel/Quorvel.ini" ] || { ls -laR "$home"; fail "no Quorvel.ini in \$XDG_CONFIG_HOME/quorvel/"; }
 grep -q '^\[MainForm\]' "$XDG_CONFIG_HOME/quorvel/Quorvel.ini" || fail "Quorvel.ini holds no settings"
