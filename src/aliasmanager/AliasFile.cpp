@@ -45,8 +45,8 @@ qsizetype valueStart(QByteArrayView text, qsizetype eq)
 AliasFile::AliasFile(QByteArray bytes) : m_original(std::move(bytes))
 {
     const QByteArrayView all(m_original);
-    const qsizetype start = aliasFileTextStart(all);
-    const QByteArrayView text = all.sliced(start);
+    const QByteArrayView text = aliasFileText(all);
+    const qsizetype start = text.data() - all.data();
     IniLineReader reader(text, rules().lineEnds);
     QList<Line> lines;
     IniLineReader::Span span;

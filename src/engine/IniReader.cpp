@@ -22,17 +22,15 @@ const IniRules &aliasFileRules()
     return kAliasFileRules;
 }
 
-qsizetype aliasFileTextStart(QByteArrayView utf8)
+QByteArrayView aliasFileText(QByteArrayView utf8)
 {
     // A byte-order mark written in front of another one, as an editor that
     // adds one without looking does, is no character of the first line either.
     const QByteArrayView doubleMark("\xEF\xBB\xBF\xEF\xBB\xBF");
-    const qsizetype skipped = utf8.startsWith(doubleMark) ? 3 : 0;
-    return skipped + IniLineReader::byteOrderMarkSize(utf8.sliced(skipped));
+    return utf8.startsWith(doubleMark) ? utf8.sliced(3) : utf8;
 }
 
 QList<IniSection> parseIni(const QByteArray &utf8)
 {
-    const QByteArrayView bytes(utf8);
-    return readIniSections(bytes.sliced(aliasFileTextStart(bytes)), kAliasFileRules);
+    return readIniSections(aliasFileText(utf8), kAliasFileRules);
 }

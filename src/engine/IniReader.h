@@ -11,7 +11,8 @@
 // administrator's order).
 QList<IniSection> parseIni(const QByteArray &utf8);
 
-// The rules parseIni reads with, and where its first line starts (after a
-// byte-order mark, or two), for a writer that must read the file as it does.
+// The rules parseIni reads with, and the bytes it hands the line reader (the
+// file after a byte-order mark written over another; the reader drops the
+// one left), for a writer that must read the file as it does.
 const IniRules &aliasFileRules();
-qsizetype aliasFileTextStart(QByteArrayView utf8);
+QByteArrayView aliasFileText(QByteArrayView utf8);

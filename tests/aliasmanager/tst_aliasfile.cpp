@@ -82,6 +82,7 @@ void TestAliasFile::untouchedFileIsWrittenByteForByte_data()
     QTest::addRow("commented, CR LF, byte-order mark") << kStart;
     QTest::addRow("LF, no line end at the end") << QByteArray("[a]\nDriver=SQLITE\nDatabase=a.db");
     QTest::addRow("two byte-order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[a]\r\nDriver=SQLITE\r\n");
+    QTest::addRow("three byte-order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[a]\r\n[b]\r\n");
     QTest::addRow("comments only") << QByteArray("; nothing yet\n\n");
     QTest::addRow("empty") << QByteArray();
     QTest::addRow("lone CR inside a line") << QByteArray("[a]\nDriver=SQ\rLITE\r\n");
@@ -93,6 +94,13 @@ void TestAliasFile::untouchedFileIsWrittenByteForByte()
     AliasFile file(bytes);
     QCOMPARE(file.bytes(), bytes);
     QVERIFY(!file.isModified());
+    // Read as the engine reads it.
+    const QList<IniSection> engine = parseIni(bytes);
+    QCOMPARE(file.count(), engine.size());
+    for (int i = 0; i < file.count(); ++i) {
+        QCOMPARE(file.name(i), engine[i].name);
+        QCOMPARE(file.entries(i), engine[i].entries);
+    }
     // Setting what is already there is no edit either.
     if (file.count() > 0) {
         file.setValue(0, QStringLiteral("driver"), file.value(0, QStringLiteral("Driver")));

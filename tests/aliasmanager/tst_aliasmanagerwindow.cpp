@@ -3,6 +3,7 @@
 // through the X server, as a user's would.
 #include "EventQueue.h"
 #include "ModalScript.h"
+#include "PostgresEnvironment.h"
 #include "PostgresServer.h"
 #include "XTools.h"
 #include "aliasmanager/AliasManagerWindow.h"
@@ -321,7 +322,7 @@ void TestAliasManagerWindow::passwordTheServerAsksForIsAskedInTheWindow_data()
     QTest::addColumn<QString>("password"); // empty: the dialog is cancelled
     QTest::addColumn<QString>("result");   // the start of the result
     QTest::addColumn<QString>("engine");   // what the engine's part of it says
-    QTest::addRow("right password") << qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_PASSWORD")
+    QTest::addRow("right password") << PostgresEnvironment().loginPassword
                                     << u8("エリアス 'Login' に接続できました。テーブルは ") << "";
     QTest::addRow("wrong password") << "wrong" << u8("データベース 'Login' に接続できません")
                                     << "password authentication failed";
@@ -334,9 +335,10 @@ void TestAliasManagerWindow::passwordTheServerAsksForIsAskedInTheWindow()
     QFETCH(QString, password);
     QFETCH(QString, result);
     QFETCH(QString, engine);
-    const QString user = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_USER");
-    writeAliases(QStringLiteral("[Login]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=postgres\nUser=%3\n")
-                     .arg(qEnvironmentVariable("QUORVEL_TEST_PG_HOST"), qEnvironmentVariable("QUORVEL_TEST_PG_PORT"), user)
+    const PostgresEnvironment server;
+    const QString user = server.loginUser;
+    writeAliases(QStringLiteral("[Login]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=%3\nUser=%4\n")
+                     .arg(server.host, server.port, server.adminDatabase, user)
                      .toUtf8());
     QVERIFY(openWindow());
     QString askedUser;

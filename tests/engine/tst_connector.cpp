@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "PostgresEnvironment.h"
 #include "PostgresServer.h"
 #include "engine/AliasDefinition.h"
 #include "engine/AliasRegistry.h"
@@ -75,12 +76,16 @@ void ConnectorTest::sslModeReachesLibpq()
     QFETCH(QString, mode);
     QFETCH(QString, outcome);
     QFETCH(QString, engine);
+    const PostgresEnvironment server;
+    // A password the server wants comes from PGPASSWORD: the alias has none.
+    if (!server.password.isEmpty())
+        qputenv("PGPASSWORD", server.password.toUtf8());
     const AliasDefinition alias = aliasOf(
         QStringLiteral("A"), {{QStringLiteral("Driver"), QStringLiteral("POSTGRES")},
-                              {QStringLiteral("Host"), qEnvironmentVariable("QUORVEL_TEST_PG_HOST")},
-                              {QStringLiteral("Port"), qEnvironmentVariable("QUORVEL_TEST_PG_PORT")},
-                              {QStringLiteral("Database"), QStringLiteral("postgres")},
-                              {QStringLiteral("User"), QStringLiteral("postgres")},
+                              {QStringLiteral("Host"), server.host},
+                              {QStringLiteral("Port"), server.port},
+                              {QStringLiteral("Database"), server.adminDatabase},
+                              {QStringLiteral("User"), server.user},
                               {QStringLiteral("SSLMode"), mode}});
     const QString got = openOutcome(alias);
     QVERIFY2(got.startsWith(outcome) && got.contains(engine), qPrintable(got));
