@@ -21,6 +21,8 @@ AliasDriver driverFromText(const QString &text)
         return AliasDriver::Postgres;
     if (upper == QStringLiteral("ODBC"))
         return AliasDriver::Odbc;
+    if (upper == QStringLiteral("MARIADB") || upper == QStringLiteral("MYSQL"))
+        return AliasDriver::MariaDb;
     return AliasDriver::Unknown;
 }
 
