@@ -199,7 +199,7 @@ TableSchema MariaDbCatalog::describe(Connection &connection, const QString &tabl
     const auto rows = connection.select(
         QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, COLUMN_TYPE, IS_NULLABLE = 'NO', COLUMN_DEFAULT IS NOT NULL,"
                        " EXTRA LIKE '%auto_increment%', IS_GENERATED = 'ALWAYS', CHARACTER_MAXIMUM_LENGTH,"
-                       " NUMERIC_PRECISION, NUMERIC_SCALE, DATETIME_PRECISION"
+                       " NUMERIC_PRECISION, NUMERIC_SCALE, DATETIME_PRECISION, COLLATION_NAME LIKE '%\\_bin'"
                        " FROM information_schema.COLUMNS WHERE BINARY TABLE_SCHEMA = ? AND BINARY TABLE_NAME = ?"
                        " ORDER BY ORDINAL_POSITION"),
         {relation->schema, relation->name}, what);
@@ -217,6 +217,10 @@ TableSchema MariaDbCatalog::describe(Connection &connection, const QString &tabl
         column.required = row.at(3).toInt() != 0 && row.at(4).toInt() == 0 && !automatic && !column.generated;
         column.castType = castTarget(type, row.at(2).toString().toLower(), row.at(8).toInt(), row.at(9).toInt(),
                                      row.at(10).toInt());
+        // QMYSQL hands a text of a binary collation (JSON's, say) over as
+        // bytes; read as text of the connection's collation it is text again.
+        if (column.kind == ColumnKind::String && row.at(11).toInt() != 0)
+            column.castType = QStringLiteral("CHAR");
         column.longValues = mayBeLong(type, column);
         if (automatic)
             autoIncrement = column.name;
@@ -244,7 +248,9 @@ TableSchema MariaDbCatalog::describe(Connection &connection, const QString &tabl
         // A key read through Qt's types would not find its row again.
         const bool cast = !info.castType.isEmpty();
         schema.keyReads.append(cast ? asText(quoted, info.castType) : quoted);
-        schema.keyParameters.append(cast ? QStringLiteral("CAST(? AS %1)").arg(info.castType) : QStringLiteral("?"));
+        // Text is compared under the column's own collation: uncast.
+        const bool castBack = cast && info.castType != QStringLiteral("CHAR");
+        schema.keyParameters.append(castBack ? QStringLiteral("CAST(? AS %1)").arg(info.castType) : QStringLiteral("?"));
     }
     if (!autoIncrement.isEmpty())
         schema.insertedRow = connection.quoteIdentifier(autoIncrement) + QStringLiteral(" = LAST_INSERT_ID()");

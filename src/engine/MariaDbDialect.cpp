@@ -113,7 +113,10 @@ QString MariaDbDialect::wholeRead(const QString &column, const ColumnInfo &info)
 
 QString MariaDbDialect::parameter(const ColumnInfo &info) const
 {
-    return info.castType.isEmpty() ? QStringLiteral("?") : QStringLiteral("CAST(? AS %1)").arg(info.castType);
+    // Text is stored in the column's own character set: bound as it is.
+    if (info.castType.isEmpty() || info.castType == QStringLiteral("CHAR"))
+        return QStringLiteral("?");
+    return QStringLiteral("CAST(? AS %1)").arg(info.castType);
 }
 
 void MariaDbDialect::begin(Connection &connection, Isolation level)

@@ -268,6 +268,7 @@ public:
     QString analyze(const QString &table) const override { return QStringLiteral("ANALYZE TABLE ") + table; }
     QString textType() const override { return QStringLiteral("CHAR"); }
     bool caseBlindText() const override { return true; }
+    QString quoted(const QString &name) const override { return QLatin1Char('`') + name + QLatin1Char('`'); }
     bool keylessTableIsEditable() const override { return false; }
     bool brokenDatabaseExists() override
     {

@@ -45,6 +45,8 @@ public:
     virtual QString analyze(const QString &table) const { return QStringLiteral("ANALYZE ") + table; }
     // The type a value is cast to for reading it as text.
     virtual QString textType() const { return QStringLiteral("TEXT"); }
+    // A name quoted as the program's SQL quotes it on this engine.
+    virtual QString quoted(const QString &name) const { return QLatin1Char('"') + name + QLatin1Char('"'); }
     // Whether text keys compare without letter case (MariaDB's default
     // collation), so that keys differing only in case are one key.
     virtual bool caseBlindText() const { return false; }
