@@ -164,6 +164,8 @@ public:
         return m_viaOdbc ? QStringLiteral("odbc-postgres") : QStringLiteral("postgres");
     }
     QString databaseName() const { return m_database; }
+    QString loginUser() const override { return qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_USER"); }
+    QString loginPassword() const override { return qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_PASSWORD"); }
     QString loginAliasSection(const QString &alias, const QString &user) const override
     {
         if (m_viaOdbc)
@@ -248,7 +250,8 @@ public:
     }
 
     QString engineName() const override { return QStringLiteral("mariadb"); }
-    QString databaseName() const { return m_database; }
+    QString loginUser() const override { return qEnvironmentVariable("QUORVEL_TEST_MARIADB_LOGIN_USER"); }
+    QString loginPassword() const override { return qEnvironmentVariable("QUORVEL_TEST_MARIADB_LOGIN_PASSWORD"); }
     QString loginAliasSection(const QString &alias, const QString &user) const override
     {
         return QStringLiteral("[%1]\nDriver=MARIADB\nHost=%2\nPort=%3\nDatabase=%4\nUser=%5\n")

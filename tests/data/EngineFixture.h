@@ -62,6 +62,11 @@ public:
         return {};
     }
 
+    // A server's user who must give a password, and that password (the
+    // server's start script creates it); empty without a server.
+    virtual QString loginUser() const { return {}; }
+    virtual QString loginPassword() const { return {}; }
+
     // A session reading the fixture's alias file.
     std::unique_ptr<Session> newSession() const;
 

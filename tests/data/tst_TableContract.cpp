@@ -14,8 +14,10 @@
 #include "EditingContract.h"
 #include "EngineFixture.h"
 #include "KeyShapeContract.h"
+#include "MariaDbOnlyTest.h"
 #include "NavigationContract.h"
 #include "PostgresOnlyTest.h"
+#include "ServerLoginTest.h"
 #include "SessionContract.h"
 #include "SqliteOnlyTest.h"
 #include "TransactionContract.h"
@@ -95,6 +97,15 @@ int main(int argc, char **argv)
         if (engine == QStringLiteral("sqlite")) {
             SqliteOnlyTest sqlite(*fixture);
             status |= QTest::qExec(&sqlite, argc, argv);
+        }
+        if (engine == QStringLiteral("mariadb") || engine == QStringLiteral("postgres")
+            || engine == QStringLiteral("odbc-postgres")) {
+            ServerLoginTest logins(*fixture);
+            status |= QTest::qExec(&logins, argc, argv);
+        }
+        if (engine == QStringLiteral("mariadb")) {
+            MariaDbOnlyTest mariaDb(*fixture);
+            status |= QTest::qExec(&mariaDb, argc, argv);
         }
         if (engine == QStringLiteral("postgres") || engine == QStringLiteral("odbc-postgres")) {
             PostgresOnlyTest postgres(*fixture);
