@@ -60,12 +60,6 @@ int MariaDbDialect::socket(const Connection &connection) const
     return handle ? int(mysql_get_socket(handle)) : -1;
 }
 
-unsigned long MariaDbDialect::threadId(const Connection &connection)
-{
-    MYSQL *handle = clientHandle(connection);
-    return handle ? mysql_thread_id(handle) : 0;
-}
-
 QStringList MariaDbDialect::tableNames(Connection &connection, bool systemTables)
 {
     return MariaDbCatalog::tableNames(connection, systemTables);

@@ -28,8 +28,4 @@ public:
     void commit(Connection &connection) override;
     void rollback(Connection &connection) override;
     bool transactionSurvivedFailedCommit(Connection &connection) override;
-
-    // The server's id of the connection's session, for KILL QUERY from
-    // another connection; 0 when unknown.
-    static unsigned long threadId(const Connection &connection);
 };

@@ -56,6 +56,7 @@ class MariaDbWindowTest : public QObject {
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<TMainForm> m_form;
     QString m_database;
+    QString m_alias; // one of its own for each test: the session keeps every alias it opened
     const QString m_side = QStringLiteral("side");
 
     // Runs one statement on a session of its own; the engine's message on failure.
@@ -124,9 +125,11 @@ private Q_SLOTS:
             QCOMPARE(side(sql.arg(m_database)), QString());
         QFile aliases(m_folder->filePath(QStringLiteral("aliases.ini")));
         QVERIFY(aliases.open(QIODevice::WriteOnly));
-        aliases.write(QStringLiteral("[販売]\nDriver=MARIADB\nHost=%1\nPort=%2\nDatabase=%3\nUser=root\n")
+        static int serial = 0;
+        m_alias = QString::fromUtf8("販売%1").arg(++serial);
+        aliases.write(QStringLiteral("[%4]\nDriver=MARIADB\nHost=%1\nPort=%2\nDatabase=%3\nUser=root\n")
                           .arg(qEnvironmentVariable("QUORVEL_TEST_MARIADB_HOST"),
-                               qEnvironmentVariable("QUORVEL_TEST_MARIADB_PORT"), m_database)
+                               qEnvironmentVariable("QUORVEL_TEST_MARIADB_PORT"), m_database, m_alias)
                           .toUtf8());
         aliases.close();
         qputenv("QUORVEL_ALIASES", aliases.fileName().toLocal8Bit());
@@ -146,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(openForm());
         QTreeWidgetItem *items = tableNode(QStringLiteral("items"));
         QVERIFY(items);
-        QCOMPARE(items->parent()->text(0), QString::fromUtf8("販売"));
+        QCOMPARE(items->parent()->text(0), m_alias);
         QCOMPARE(items->parent()->childCount(), 2);
         m_form->TreeView1->setCurrentItem(items);
         QTRY_VERIFY_WITH_TIMEOUT(m_form->Table1->Active(), kWaitMs);
