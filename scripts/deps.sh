@@ -11,15 +11,16 @@
 #   package   the Debian package's tools            (scripts/package)
 set -euo pipefail
 
-BUILD=(build-essential cmake qt6-base-dev qt6-svg-dev unixodbc-dev libsqlite3-dev libpq-dev)
+BUILD=(build-essential cmake qt6-base-dev qt6-svg-dev unixodbc-dev libsqlite3-dev libpq-dev libmariadb-dev)
 # Qt loads its SQL drivers and translations, and the program its Japanese
 # faces, without the linker seeing them.
-RUN=(libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc qt6-translations-l10n
+RUN=(libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc libqt6sql6-mysql qt6-translations-l10n
      fonts-ipafont-gothic fonts-ipafont-mincho)
-# The ODBC drivers of the test data sources, the PostgreSQL server, the real
-# X server and window manager of the window tests, and the install test's
+# The ODBC drivers of the test data sources, the PostgreSQL and MariaDB
+# servers (the core packages: no system-wide server is started), the real X
+# server and window manager of the window tests, and the install test's
 # package and validators.
-TEST=(libsqliteodbc odbc-postgresql postgresql
+TEST=(libsqliteodbc odbc-postgresql postgresql mariadb-server-core mariadb-client-core
       xvfb xauth openbox wmctrl xdotool imagemagick x11-utils
       dpkg-dev desktop-file-utils appstream)
 # libclang-rt-dev follows the default clang's version.

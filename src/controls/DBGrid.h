@@ -82,6 +82,9 @@ private:
     void escape();
     void insertRow();
     void deleteRow();
+    // An attempt to change a table that cannot be: says why, once a table,
+    // when the table has a reason to give. True when it was refused.
+    bool refusedReadOnly();
     int visualNeighbour(int column, int step) const;
     bool insertUntouched() const;
 
@@ -97,4 +100,5 @@ private:
     bool m_keepEditorText = false;
     bool m_suppressEditor = false;
     bool m_leaving = false;
+    QString m_toldReadOnly; // "database/table" whose refusal was shown
 };

@@ -86,8 +86,26 @@ bool DBGrid::handleKey(QKeyEvent *event, bool fromEditor)
                 e->selectAll();
         });
     default:
+        // Typing into a table that cannot be changed, for a reason to tell.
+        if (!editor && !(mods & (Qt::ControlModifier | Qt::AltModifier)) && !event->text().isEmpty()
+            && event->text().at(0).isPrint() && !table->CanModify() && !table->ReadOnlyReason().isEmpty())
+            return run([this] { refusedReadOnly(); });
         return false;
     }
+}
+
+bool DBGrid::refusedReadOnly()
+{
+    Table *table = activeTable();
+    if (!table || table->CanModify())
+        return false;
+    const QString reason = table->ReadOnlyReason();
+    const QString which = table->DatabaseName() + QLatin1Char('/') + table->TableName();
+    if (reason.isEmpty() || m_toldReadOnly == which)
+        return true;
+    m_toldReadOnly = which;
+    MessageDlg(reason, mtWarning, {mbOK});
+    return true;
 }
 
 void DBGrid::keyPressEvent(QKeyEvent *event)
@@ -202,7 +220,7 @@ void DBGrid::escape()
 void DBGrid::insertRow()
 {
     Table *table = activeTable();
-    if (!table || !table->CanModify())
+    if (!table || refusedReadOnly())
         return;
     UpdateData();
     table->Insert();
@@ -211,7 +229,7 @@ void DBGrid::insertRow()
 void DBGrid::deleteRow()
 {
     Table *table = activeTable();
-    if (!table || !table->CanModify())
+    if (!table || refusedReadOnly())
         return;
     const bool inserting = table->state() == Table::dsInsert;
     if (!inserting && table->IsEmpty())

@@ -223,6 +223,9 @@ QVariant parse(const QString &text, FieldKind kind, const ColumnInfo &column, co
             return column.emptyTextIsNull ? QVariant() : QVariant(QStringLiteral(""));
         return cut(text, column.size);
     case FieldKind::Integer: {
+        // Beyond a 64-bit signed integer (unsigned, bits): the engine reads the digits.
+        if (!column.castType.isEmpty())
+            break;
         if (trimmed.isEmpty())
             return {};
         const auto value = parseInteger(text);

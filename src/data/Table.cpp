@@ -43,8 +43,11 @@ void Table::Private::checkInactive() const
 
 void Table::Private::checkCanModify() const
 {
-    if (!q.CanModify())
-        throw EDatabaseError(prefixed(QString::fromUtf8("書き込み禁止のデータは変更できません")));
+    if (q.CanModify())
+        return;
+    const QString refused = prefixed(QString::fromUtf8("書き込み禁止のデータは変更できません"));
+    const QString reason = q.ReadOnlyReason();
+    throw EDatabaseError(reason.isEmpty() ? refused : refused + QLatin1Char('\n') + reason);
 }
 
 void Table::Private::checkEditing() const
@@ -257,6 +260,11 @@ Table::State Table::state() const
 bool Table::CanModify() const
 {
     return Active() && !d->schema().readOnly;
+}
+
+QString Table::ReadOnlyReason() const
+{
+    return Active() ? d->schema().readOnlyReason : QString();
 }
 
 const std::vector<std::unique_ptr<Field>> &Table::Fields() const

@@ -80,6 +80,10 @@ public:
     // False for a table without a row key (or a view): Edit, Insert and Delete
     // then raise "<objectName>: 書き込み禁止のデータは変更できません".
     bool CanModify() const;
+    // Why a table with a row key cannot be changed nonetheless (its engine
+    // cannot undo a change); empty otherwise. Edit, Insert and Delete add it
+    // to their refusal.
+    QString ReadOnlyReason() const;
 
     const std::vector<std::unique_ptr<Field>> &Fields() const;
     int FieldCount() const;

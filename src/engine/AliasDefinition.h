@@ -4,7 +4,7 @@
 
 #include "engine/IniReader.h"
 
-enum class AliasDriver { Unknown, Sqlite, Postgres, Odbc };
+enum class AliasDriver { Unknown, Sqlite, Postgres, Odbc, MariaDb };
 
 // One alias as the alias file (or the ODBC manager) declares it. Nothing is
 // checked here: a bad entry is reported when the alias is opened.

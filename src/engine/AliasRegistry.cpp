@@ -19,6 +19,8 @@ AliasDriver AliasRegistry::driverFromText(const QString &text)
         return AliasDriver::Postgres;
     if (upper == QStringLiteral("ODBC"))
         return AliasDriver::Odbc;
+    if (upper == QStringLiteral("MARIADB") || upper == QStringLiteral("MYSQL"))
+        return AliasDriver::MariaDb;
     return AliasDriver::Unknown;
 }
 

@@ -9,6 +9,8 @@
 #include "engine/AliasDefinition.h"
 #include "engine/Connection.h"
 #include "engine/LoginPrompt.h"
+#include "engine/MariaDbDialect.h"
+#include "engine/MariaDbTls.h"
 #include "engine/OdbcDialect.h"
 #include "engine/PostgresDialect.h"
 #include "engine/SqlFailure.h"
@@ -84,6 +86,25 @@ void openWithLogin(PendingConnection &pending, const AliasDefinition &alias, Log
         raiseSqlError(cannotConnect(alias), db.lastError());
 }
 
+// Host, Port and Database of a server's alias.
+void setServer(QSqlDatabase &db, const AliasDefinition &alias)
+{
+    const QString host = alias.value(QStringLiteral("Host"));
+    if (!host.isEmpty())
+        db.setHostName(host);
+    const QString port = alias.value(QStringLiteral("Port"));
+    if (!port.isEmpty()) {
+        bool ok = false;
+        const int number = port.toInt(&ok);
+        if (!ok || number <= 0 || number > 65535) {
+            throw EDatabaseError(
+                QString::fromUtf8("エリアス '%1' のポート番号 '%2' が正しくありません").arg(alias.name, port));
+        }
+        db.setPort(number);
+    }
+    db.setDatabaseName(alias.value(QStringLiteral("Database")));
+}
+
 bool postgresWantsPassword(const QSqlError &error)
 {
     const QString text = error.databaseText() + error.driverText();
@@ -101,6 +122,13 @@ bool odbcWantsPassword(const QSqlError &error)
     // hands on the driver's own error number rather than the SQLSTATE: libpq's
     // words tell.
     return postgresWantsPassword(error);
+}
+
+bool mariaDbWantsPassword(const QSqlError &error)
+{
+    // 1045: access denied (a wrong or missing password); 1698: denied without one.
+    const QString code = error.nativeErrorCode().trimmed();
+    return code == QStringLiteral("1045") || code == QStringLiteral("1698");
 }
 
 std::unique_ptr<Connection> finish(PendingConnection &pending, const AliasDefinition &alias,
@@ -149,20 +177,7 @@ std::unique_ptr<Connection> openPostgres(const AliasDefinition &alias, LoginProm
 {
     PendingConnection pending(QStringLiteral("QPSQL"));
     QSqlDatabase db = pending.db();
-    const QString host = alias.value(QStringLiteral("Host"));
-    if (!host.isEmpty())
-        db.setHostName(host);
-    const QString port = alias.value(QStringLiteral("Port"));
-    if (!port.isEmpty()) {
-        bool ok = false;
-        const int number = port.toInt(&ok);
-        if (!ok || number <= 0 || number > 65535) {
-            throw EDatabaseError(
-                QString::fromUtf8("エリアス '%1' のポート番号 '%2' が正しくありません").arg(alias.name, port));
-        }
-        db.setPort(number);
-    }
-    db.setDatabaseName(alias.value(QStringLiteral("Database")));
+    setServer(db, alias);
     // A server that never answers must not hold the window for long.
     QString options = QStringLiteral("connect_timeout=5");
     const QString sslMode = alias.value(QStringLiteral("SSLMode"));
@@ -178,6 +193,23 @@ std::unique_ptr<Connection> openPostgres(const AliasDefinition &alias, LoginProm
     db.setConnectOptions(options);
     openWithLogin(pending, alias, prompt, postgresWantsPassword);
     return finish(pending, alias, std::make_unique<PostgresDialect>());
+}
+
+std::unique_ptr<Connection> openMariaDb(const AliasDefinition &alias, LoginPrompt *prompt)
+{
+    PendingConnection pending(QStringLiteral("QMYSQL"));
+    if (!pending.db().isValid())
+        throw EDatabaseError(QString::fromUtf8("データベース '%1' に接続できません\nMariaDB / MySQL のドライバ (libqt6sql6-mysql) がインストールされていません").arg(alias.name));
+    QSqlDatabase db = pending.db();
+    setServer(db, alias);
+    const MariaDbTls tls = MariaDbTls::fromAlias(alias);
+    // A server that never answers must not hold the window for long. Never
+    // MYSQL_OPT_RECONNECT: it would carry on without the transaction.
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5") + tls.connectOptions());
+    openWithLogin(pending, alias, prompt, mariaDbWantsPassword);
+    auto connection = finish(pending, alias, std::make_unique<MariaDbDialect>());
+    tls.check(*connection);
+    return connection;
 }
 
 std::unique_ptr<Connection> openOdbc(const AliasDefinition &alias, LoginPrompt *prompt)
@@ -218,6 +250,8 @@ std::unique_ptr<Connection> openConnection(const AliasDefinition &alias, LoginPr
         return openPostgres(alias, prompt);
     case AliasDriver::Odbc:
         return openOdbc(alias, prompt);
+    case AliasDriver::MariaDb:
+        return openMariaDb(alias, prompt);
     case AliasDriver::Unknown:
         break;
     }

@@ -53,6 +53,39 @@ double addressOf(const QString &text)
     return parts.value(0).toDouble() + parts.value(1).toDouble() / 1024.0;
 }
 
+// An ISO date, or date and time, as text (a server's text of a type Qt's
+// types cannot hold): its seconds since 1970, which a double holds to the
+// microsecond, and which parts it has. Nothing for any other text.
+struct IsoTime {
+    double seconds;
+    bool withTime;
+    bool withFraction;
+};
+
+constexpr qint64 julianDayOf1970 = 2440588;
+
+std::optional<IsoTime> isoTime(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})(?:[ T](\\d{2}:\\d{2}:\\d{2})(\\.\\d+)?)?$"));
+    const auto match = pattern.match(value.toString());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate date = QDate::fromString(match.captured(1), Qt::ISODate);
+    if (!date.isValid())
+        return std::nullopt; // a zero date, say
+    double seconds = double(date.toJulianDay() - julianDayOf1970) * 86400.0;
+    if (match.hasCaptured(2)) {
+        const QTime time = QTime::fromString(match.captured(2), QStringLiteral("HH:mm:ss"));
+        seconds += double(time.msecsSinceStartOfDay() / 1000);
+        if (match.hasCaptured(3))
+            seconds += QString(QLatin1Char('0') + match.captured(3)).toDouble();
+    }
+    return IsoTime{seconds, match.hasCaptured(2), match.hasCaptured(3)};
+}
+
 QString sharedPrefix(const QString &a, const QString &b)
 {
     qsizetype n = 0;
@@ -85,25 +118,38 @@ KeyPlace::KeyPlace(const TableSchema &schema, const QVariant &firstLeading, cons
             m_scale = Scale::DateTime;
             break;
         default:
-            m_scale = isUuid(m_first.toString()) && isUuid(m_last.toString()) ? Scale::Uuid : Scale::Text;
+            if (isUuid(m_first.toString()) && isUuid(m_last.toString()))
+                m_scale = Scale::Uuid;
+            else if (isoTime(m_first) && isoTime(m_last))
+                m_scale = Scale::DateText;
+            else
+                m_scale = Scale::Text;
             break;
         }
     }
     refreshPrefix();
 }
 
+// A key as the engine's collation orders it: where letter case is ignored,
+// "abc" and "ABC" are one place, and '_' sorts after every letter as it does
+// after the capitals.
+QString KeyPlace::textOf(const QVariant &value) const
+{
+    return m_statistics.foldsCase ? value.toString().toUpper() : value.toString();
+}
+
 void KeyPlace::refreshPrefix()
 {
     if (m_scale == Scale::Text) {
-        m_prefix = m_first.toString();
+        m_prefix = textOf(m_first);
         for (const QVariant &value : std::as_const(m_statistics.bounds))
-            m_prefix = sharedPrefix(m_prefix, value.toString());
-        m_prefix = sharedPrefix(m_prefix, m_last.toString());
+            m_prefix = sharedPrefix(m_prefix, textOf(value));
+        m_prefix = sharedPrefix(m_prefix, textOf(m_last));
         // The alphabet of each place, as many places as a double keeps apart,
         // from every key known.
         QList<QList<uint>> keys;
         for (const QVariant &key : QVariantList{m_first, m_last} + m_statistics.bounds)
-            keys.append(QStringView(key.toString()).mid(m_prefix.size(), 32).toUcs4());
+            keys.append(QStringView(textOf(key)).mid(m_prefix.size(), 32).toUcs4());
         m_places.clear();
         double span = 1.0;
         for (qsizetype i = 0; i < 32; ++i) {
@@ -159,6 +205,10 @@ double KeyPlace::coordinate(const QVariant &value) const
         default:
             return 0.0;
         }
+    case Scale::DateText: {
+        const auto time = isoTime(value);
+        return time ? time->seconds : -1.0;
+    }
     case Scale::Uuid: {
         // The first 13 hex digits: as many as a double holds.
         const QString hex = value.toString().remove(u'-').left(13);
@@ -167,7 +217,7 @@ double KeyPlace::coordinate(const QVariant &value) const
     case Scale::Text:
         break;
     }
-    const QString text = value.toString();
+    const QString text = textOf(value);
     if (!text.startsWith(m_prefix))
         return text < m_prefix ? -1.0 : 2.0; // outside every key seen: beyond either end
     const QList<uint> points = QStringView(text).mid(m_prefix.size(), 2 * m_places.size()).toUcs4();
@@ -205,6 +255,21 @@ QVariant KeyPlace::valueAt(double coordinate) const
         default:
             return QTime::fromMSecsSinceStartOfDay(int(std::llround(coordinate * 86400000.0)));
         }
+    case Scale::DateText: {
+        qint64 micros = std::llround(coordinate * 1e6);
+        const qint64 perDay = qint64(86400) * 1000000;
+        const qint64 day = micros >= 0 ? micros / perDay : (micros - perDay + 1) / perDay;
+        micros -= day * perDay;
+        const QDate date = QDate::fromJulianDay(day + julianDayOf1970);
+        const auto first = isoTime(m_first);
+        if (first && !first->withTime)
+            return date.toString(Qt::ISODate);
+        const QTime time = QTime::fromMSecsSinceStartOfDay(int(micros / 1000000 * 1000));
+        QString text = date.toString(Qt::ISODate) + u' ' + time.toString(QStringLiteral("HH:mm:ss"));
+        if (first && first->withFraction)
+            text += QStringLiteral(".%1").arg(micros % 1000000, 6, 10, QLatin1Char('0'));
+        return text;
+    }
     case Scale::Uuid: {
         const QString hex =
             QStringLiteral("%1").arg(qulonglong(std::max(0.0, coordinate)), 13, 16, QLatin1Char('0')).left(13)

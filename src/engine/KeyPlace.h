@@ -16,6 +16,8 @@ struct KeyStatistics {
     QVariantList bounds;
     // Pages of the table, for a key that is a physical row address.
     qint64 pages = 0;
+    // Text keys compare without regard to letter case (MariaDB's default collations).
+    bool foldsCase = false;
 };
 
 // Maps the leading part of a row key to the row's approximate place in the
@@ -41,8 +43,9 @@ public:
     void include(const QVariant &leading);
 
 private:
-    enum class Scale { Number, Text, Uuid, DateTime, PhysicalAddress };
+    enum class Scale { Number, Text, Uuid, DateTime, DateText, PhysicalAddress };
     double coordinate(const QVariant &value) const;
+    QString textOf(const QVariant &value) const;
     QVariant valueAt(double coordinate) const;
     void refreshPrefix();
 

@@ -152,7 +152,7 @@ std::optional<Row> RowWriter::insert(const QVector<int> &columns, const QVariant
             return m_reader.row(key);
     }
     // ... else the engine may know the row it inserted last.
-    const QString last = m_connection.dialect().lastInsertedRow();
+    const QString last = schema.insertedRow.isEmpty() ? m_connection.dialect().lastInsertedRow() : schema.insertedRow;
     if (last.isEmpty())
         return std::nullopt;
     const auto rows = m_reader

@@ -49,7 +49,17 @@ struct TableSchema {
     // keyParameterSuffix serve.
     QStringList keyReads;
     QStringList keyParameterSuffixes;
+    // Per key part, where the engine casts with a function rather than a
+    // suffix: the whole placeholder, e.g. "CAST(? AS DECIMAL(65,30))".
+    QStringList keyParameters;
     bool readOnly = true;
+    // Why a table with a key is read-only nonetheless (its engine cannot undo
+    // a change): told the user at the first attempt to change it.
+    QString readOnlyReason;
+    // A condition finding the row this connection inserted last, for an
+    // engine without RETURNING whose key the database chose; empty: the
+    // dialect's lastInsertedRow() serves.
+    QString insertedRow;
     // For RowId: another program may give the row's rowid to another row (a
     // table whose rowid is not its INTEGER PRIMARY KEY, which VACUUM
     // renumbers, or whose rows are written again). A write then finds its row
@@ -66,6 +76,8 @@ struct TableSchema {
     // The placeholder a key part's value binds to.
     QString keyParameter(qsizetype part) const
     {
+        if (part < keyParameters.size())
+            return keyParameters[part];
         return QStringLiteral("?")
             + (part < keyParameterSuffixes.size() ? keyParameterSuffixes[part] : keyParameterSuffix);
     }

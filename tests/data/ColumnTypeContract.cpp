@@ -22,7 +22,7 @@ const QString more = QString(QChar(0x2026));
 // An engine list as the tables spell it: "sqlite odbc postgres".
 QString all()
 {
-    return QStringLiteral("sqlite odbc postgres");
+    return QStringLiteral("sqlite odbc postgres mariadb");
 }
 
 QString hugeText()
@@ -50,6 +50,27 @@ void ColumnTypeContract::createTyped(const QString &type, const QString &literal
 
 QString ColumnTypeContract::stored(const QString &table)
 {
+    if (fixture().engineName() == QStringLiteral("mariadb")) {
+        // The column's type, then each value as the server spells it (bits
+        // as their number, binary values in hex).
+        const QString type = fixture()
+                                 .column(QStringLiteral("SELECT DATA_TYPE FROM information_schema.COLUMNS WHERE"
+                                                        " TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '%1' AND COLUMN_NAME = 'v'")
+                                             .arg(table))
+                                 .value(0)
+                                 .toString();
+        QString value = QStringLiteral("CAST(v AS CHAR)");
+        if (type == QStringLiteral("bit"))
+            value = QStringLiteral("CAST(v + 0 AS CHAR)");
+        else if (type.endsWith(QStringLiteral("blob")) || type.endsWith(QStringLiteral("binary")))
+            value = QStringLiteral("HEX(v)");
+        return fixture()
+            .column(QStringLiteral("SELECT GROUP_CONCAT(CONCAT('%1:', COALESCE(%2, '<NULL>')) ORDER BY id SEPARATOR '|')"
+                                   " FROM %3")
+                        .arg(type, value, table))
+            .value(0)
+            .toString();
+    }
     if (fixture().engineName().contains(QStringLiteral("postgres")))
         return fixture()
             .column(QStringLiteral("SELECT string_agg(pg_typeof(v)::text || ':' || coalesce(v::text, '<NULL>'), '|'"
@@ -137,6 +158,26 @@ void ColumnTypeContract::valueSurvivesItsOwnText_data()
                            << QString::fromUtf8("{\"a\": \"日本\"}");
     QTest::addRow("integer array") << "postgres" << "INTEGER[]" << "'{1,2,3}'" << "{1,2,3}" << "{1,2,3}";
     QTest::addRow("text array") << "postgres" << "TEXT[]" << "'{\"a b\",c}'" << "{\"a b\",c}" << "{\"a b\",c}";
+    // What QMYSQL cannot hold exactly travels as the server's text.
+    QTest::addRow("decimal(65,30)") << "mariadb" << "DECIMAL(65,30)"
+                                    << "12345678901234567890123456789012345.123456789012345678901234567891"
+                                    << "12345678901234567890123456789012345.123456789012345678901234567891"
+                                    << "12345678901234567890123456789012345.123456789012345678901234567891";
+    QTest::addRow("datetime(6)") << "mariadb" << "DATETIME(6)" << "'2024-01-02 03:04:05.123456'"
+                                 << "2024-01-02 03:04:05.123456" << "2024-01-02 03:04:05.123456";
+    QTest::addRow("time(6)") << "mariadb" << "TIME(6)" << "'13:14:15.123456'" << "13:14:15.123456" << "13:14:15.123456";
+    QTest::addRow("time beyond a day") << "mariadb" << "TIME" << "'-838:59:59'" << "-838:59:59" << "-838:59:59";
+    QTest::addRow("zero date") << "mariadb" << "DATE" << "'0000-00-00'" << "0000-00-00" << "0000-00-00";
+    QTest::addRow("zero datetime") << "mariadb" << "DATETIME" << "'0000-00-00 00:00:00'" << "0000-00-00 00:00:00"
+                                   << "0000-00-00 00:00:00";
+    QTest::addRow("largest unsigned bigint") << "mariadb" << "BIGINT UNSIGNED" << "18446744073709551615"
+                                             << "18446744073709551615" << "18446744073709551615";
+    QTest::addRow("bit") << "mariadb" << "BIT(8)" << "b'10100101'" << "165" << "165";
+    QTest::addRow("enum") << "mariadb" << QString::fromUtf8("ENUM('赤', '緑')") << QString::fromUtf8("'緑'")
+                          << QString::fromUtf8("緑") << QString::fromUtf8("緑");
+    QTest::addRow("set") << "mariadb" << "SET('a', 'b', 'c')" << "'a,c'" << "a,c" << "a,c";
+    QTest::addRow("json (MariaDB)") << "mariadb" << "JSON" << "'{\"b\": 1,  \"a\": [1, 2]}'"
+                                    << "{\"b\": 1,  \"a\": [1, 2]}" << "{\"b\": 1,  \"a\": [1, 2]}";
     QTest::addRow("multi-line text") << all() << "TEXT" << "'first' || CHR(10) || 'second'" << "first\nsecond"
                                      << QString("first" + more);
     QTest::addRow("text over its declared size") << "sqlite odbc" << "VARCHAR(10)" << "'twenty characters!!'"
@@ -174,7 +215,8 @@ void ColumnTypeContract::valueSurvivesItsOwnText()
     table->Post();
     for (const QString &sql : statements.statements()) {
         if (sql.startsWith(QStringLiteral("UPDATE")))
-            QVERIFY2(!sql.section(QStringLiteral(" WHERE "), 0, 0).contains(QStringLiteral("\"v\"")), qPrintable(sql));
+            QVERIFY2(!sql.section(QStringLiteral(" WHERE "), 0, 0).contains(fixture().quoted(QStringLiteral("v"))),
+                     qPrintable(sql));
     }
     QCOMPARE(stored(), before);
     QCOMPARE(v->AsString(), text);
@@ -194,8 +236,24 @@ void ColumnTypeContract::typedTextIsStoredExactly_data()
     QTest::addColumn<QString>("stored");
 
     const bool pg = fixture().engineName() == QStringLiteral("postgres");
+    const bool mariaDb = fixture().engineName() == QStringLiteral("mariadb");
     QTest::addRow("smallest integer") << all() << "BIGINT" << "-9223372036854775808"
-                                      << QString(pg ? "bigint:" : "integer:") + "-9223372036854775808";
+                                      << QString(pg || mariaDb ? "bigint:" : "integer:") + "-9223372036854775808";
+    QTest::addRow("real (MariaDB)") << "mariadb" << "DOUBLE PRECISION" << "0.30000000000000004"
+                                    << "double:0.30000000000000004";
+    QTest::addRow("decimal digits") << "mariadb" << "DECIMAL(65,30)"
+                                    << "-12345678901234567890123456789012345.000000000000000000000000000001"
+                                    << "decimal:-12345678901234567890123456789012345.000000000000000000000000000001";
+    QTest::addRow("datetime microseconds") << "mariadb" << "DATETIME(6)" << "2024-05-06 07:08:09.000001"
+                                           << "datetime:2024-05-06 07:08:09.000001";
+    QTest::addRow("time microseconds (MariaDB)") << "mariadb" << "TIME(6)" << "23:59:59.999999"
+                                                 << "time:23:59:59.999999";
+    QTest::addRow("zero date") << "mariadb" << "DATE" << "0000-00-00" << "date:0000-00-00";
+    QTest::addRow("largest unsigned bigint") << "mariadb" << "BIGINT UNSIGNED" << "18446744073709551615"
+                                             << "bigint:18446744073709551615";
+    QTest::addRow("bit") << "mariadb" << "BIT(8)" << "165" << "bit:165";
+    QTest::addRow("set in any order") << "mariadb" << "SET('a', 'b', 'c')" << "c,a" << "set:a,c";
+    QTest::addRow("empty text is NULL in a date") << "mariadb" << "DATE" << "" << "date:<NULL>";
     QTest::addRow("real") << "postgres" << "DOUBLE PRECISION" << "0.30000000000000004"
                           << "double precision:0.30000000000000004";
     QTest::addRow("real (SQLite)") << "sqlite odbc" << "DOUBLE PRECISION" << "0.30000000000000004" << "real:0.30000000000000004";
@@ -249,8 +307,9 @@ void ColumnTypeContract::longValueIsReadWhole_data()
     QTest::addRow("text") << everywhere << "TEXT" << "";
     QTest::addRow("varchar without a size") << everywhere << "VARCHAR" << "";
     QTest::addRow("varchar of a large size") << everywhere << "VARCHAR(200000)" << "";
-    QTest::addRow("json") << "postgres odbc-postgres" << "JSON" << "\"";
+    QTest::addRow("json") << "postgres odbc-postgres mariadb" << "JSON" << "\"";
     QTest::addRow("jsonb") << "postgres odbc-postgres" << "JSONB" << "\"";
+    QTest::addRow("longtext") << "mariadb" << "LONGTEXT" << "";
 }
 
 void ColumnTypeContract::longValueIsReadWhole()
@@ -286,6 +345,7 @@ void ColumnTypeContract::typedTextIsCutOnlyToADeclaredSize_data()
     QTest::addRow("column of no type") << "sqlite odbc" << "" << 0;
     QTest::addRow("declared size") << everywhere << "VARCHAR(10)" << 10;
     QTest::addRow("declared fixed size") << "postgres odbc-postgres" << "CHAR(12)" << 12;
+    QTest::addRow("longtext") << "mariadb" << "LONGTEXT" << 0;
 }
 
 void ColumnTypeContract::typedTextIsCutOnlyToADeclaredSize()
@@ -313,7 +373,10 @@ void ColumnTypeContract::typedTextIsCutOnlyToADeclaredSize()
 
 void ColumnTypeContract::longValuesAreReadWholeOnlyForTheCurrentRow()
 {
-    fixture().exec(QStringLiteral("CREATE TABLE typed (id INTEGER PRIMARY KEY, note VARCHAR(20), v TEXT)"));
+    // MariaDB's TEXT holds 64 KB.
+    fixture().exec(QStringLiteral("CREATE TABLE typed (id INTEGER PRIMARY KEY, note VARCHAR(20), v %1)")
+                       .arg(fixture().engineName() == QStringLiteral("mariadb") ? QStringLiteral("LONGTEXT")
+                                                                                : QStringLiteral("TEXT")));
     const QString whole = hugeText();
     QList<QVariantList> rows;
     for (int id = 1; id <= 3; ++id)
@@ -337,7 +400,7 @@ void ColumnTypeContract::longValuesAreReadWholeOnlyForTheCurrentRow()
     table->FieldByName(QStringLiteral("note"))->setAsString(QStringLiteral("x"));
     StatementCounter statements;
     table->Post();
-    QCOMPARE(statements.countContaining(QStringLiteral("\"v\" =")), 0);
+    QCOMPARE(statements.countContaining(fixture().quoted(QStringLiteral("v")) + QStringLiteral(" =")), 0);
     table->Edit();
     v->setAsString(whole + QStringLiteral("!"));
     table->Post();
@@ -412,7 +475,7 @@ void ColumnTypeContract::emptyTextIsEmptyInATextColumnAndNullElsewhere_data()
     QTest::addColumn<QString>("literal");
     QTest::addColumn<QString>("stored"); // "empty", "null", or the value left as it was
 
-    const QString everywhere = QStringLiteral("sqlite odbc postgres odbc-postgres");
+    const QString everywhere = QStringLiteral("sqlite odbc postgres odbc-postgres mariadb");
     QTest::addRow("text") << everywhere << "VARCHAR(20)" << "'abc'" << "empty";
     QTest::addRow("text of no declared size") << everywhere << "TEXT" << "'abc'" << "empty";
     QTest::addRow("fixed-size text") << "postgres odbc-postgres" << "CHAR(5)" << "'abc'" << "empty";
@@ -452,8 +515,11 @@ void ColumnTypeContract::emptyTextIsEmptyInATextColumnAndNullElsewhere()
         table->Post();
         table->Next();
     }
-    const auto rows = fixture().column(QStringLiteral("SELECT CASE WHEN v IS NULL THEN 'null' WHEN CAST(v AS VARCHAR(100)) = ''"
-                                                      " THEN 'empty' ELSE CAST(v AS VARCHAR(100)) END FROM typed ORDER BY id"));
+    const QString text = fixture().engineName() == QStringLiteral("mariadb") ? QStringLiteral("CHAR(100)")
+                                                                             : QStringLiteral("VARCHAR(100)");
+    const auto rows = fixture().column(QStringLiteral("SELECT CASE WHEN v IS NULL THEN 'null' WHEN CAST(v AS %1) = ''"
+                                                      " THEN 'empty' ELSE CAST(v AS %1) END FROM typed ORDER BY id")
+                                           .arg(text));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(0).toString(), stored);
     QCOMPARE(rows.at(1).toString(), stored);
@@ -472,7 +538,8 @@ void ColumnTypeContract::wideRowsKeepTheWindowWithinItsBytes()
     QStringList values;
     for (int i = 0; i < 40; ++i) {
         columns.append(QStringLiteral("c%1 TEXT").arg(i));
-        values.append(postgres ? QStringLiteral("repeat('x', 300)") : QStringLiteral("hex(zeroblob(150))"));
+        values.append(postgres || fixture().engineName() == QStringLiteral("mariadb") ? QStringLiteral("repeat('x', 300)")
+                                                                                      : QStringLiteral("hex(zeroblob(150))"));
     }
     fixture().exec(QStringLiteral("CREATE TABLE wide (id INTEGER PRIMARY KEY, %1)").arg(columns.join(QStringLiteral(", "))));
     fixture().exec(QStringLiteral("INSERT INTO wide WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM s"

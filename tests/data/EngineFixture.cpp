@@ -143,6 +143,8 @@ public:
         return m_viaOdbc ? QStringLiteral("odbc-postgres") : QStringLiteral("postgres");
     }
     QString databaseName() const { return m_database; }
+    QString loginUser() const override { return qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_USER"); }
+    QString loginPassword() const override { return qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_PASSWORD"); }
     QString loginAliasSection(const QString &alias, const QString &user) const override
     {
         if (m_viaOdbc)
@@ -186,6 +188,84 @@ private:
     QString m_side = QStringLiteral("fixture-side");
 };
 
+// The MariaDB server of scripts/mariadb.sh, reached as root.
+class MariaDbFixture : public EngineFixture {
+public:
+    explicit MariaDbFixture(const QString &folder)
+    {
+        m_host = qEnvironmentVariable("QUORVEL_TEST_MARIADB_HOST");
+        m_port = qEnvironmentVariable("QUORVEL_TEST_MARIADB_PORT");
+        if (m_host.isEmpty() || m_port.isEmpty())
+            throw std::runtime_error("QUORVEL_TEST_MARIADB_HOST and QUORVEL_TEST_MARIADB_PORT are not set: "
+                                     "start the server with scripts/mariadb.sh start");
+        m_database = QStringLiteral("quorvel_test_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        auto side = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_side);
+        side.setHostName(m_host);
+        side.setPort(m_port.toInt());
+        side.setUserName(QStringLiteral("root"));
+        side.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5"));
+        if (!side.open())
+            throw std::runtime_error(QString("no MariaDB server at " + m_host + ":" + m_port + ": "
+                                             + side.lastError().text()).toStdString());
+        // The suite's SQL quotes names the standard way.
+        run(m_side, QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',ANSI_QUOTES,PIPES_AS_CONCAT')"), {}).finish();
+        run(m_side, QStringLiteral("CREATE DATABASE ") + m_database, {}).finish();
+        run(m_side, QStringLiteral("USE ") + m_database, {}).finish();
+        m_aliasFile = folder + QStringLiteral("/aliases.ini");
+        const QString aliases = QStringLiteral("[Test]\nDriver=MARIADB\nHost=%1\nPort=%2\nDatabase=%3\nUser=root\n\n"
+                                               "[Broken]\nDriver=MARIADB\nHost=%1\nPort=%2\nDatabase=%3_missing\n"
+                                               "User=root\n")
+                                    .arg(m_host, m_port, m_database);
+        writeFile(m_aliasFile, aliases.toUtf8());
+    }
+    ~MariaDbFixture() override
+    {
+        try {
+            run(m_side, QStringLiteral("DROP DATABASE IF EXISTS ") + m_database, {}).finish();
+        } catch (const std::exception &) {
+        }
+        QSqlDatabase::database(m_side, false).close();
+        QSqlDatabase::removeDatabase(m_side);
+    }
+
+    QString engineName() const override { return QStringLiteral("mariadb"); }
+    QString loginUser() const override { return qEnvironmentVariable("QUORVEL_TEST_MARIADB_LOGIN_USER"); }
+    QString loginPassword() const override { return qEnvironmentVariable("QUORVEL_TEST_MARIADB_LOGIN_PASSWORD"); }
+    QString loginAliasSection(const QString &alias, const QString &user) const override
+    {
+        return QStringLiteral("[%1]\nDriver=MARIADB\nHost=%2\nPort=%3\nDatabase=%4\nUser=%5\n")
+            .arg(alias, m_host, m_port, m_database, user);
+    }
+
+    void reset() override
+    {
+        run(m_side, QStringLiteral("DROP DATABASE IF EXISTS ") + m_database, {}).finish();
+        run(m_side, QStringLiteral("CREATE DATABASE ") + m_database, {}).finish();
+        run(m_side, QStringLiteral("USE ") + m_database, {}).finish();
+    }
+    void exec(const QString &sql, const QVariantList &values) override { run(m_side, sql, values).finish(); }
+    QVariantList column(const QString &sql) override { return firstColumn(run(m_side, sql, {})); }
+
+    QString autoKeyColumn() const override { return QStringLiteral("INTEGER AUTO_INCREMENT PRIMARY KEY"); }
+    QString analyze(const QString &table) const override { return QStringLiteral("ANALYZE TABLE ") + table; }
+    QString textType() const override { return QStringLiteral("CHAR"); }
+    bool caseBlindText() const override { return true; }
+    QString quoted(const QString &name) const override { return QLatin1Char('`') + name + QLatin1Char('`'); }
+    bool keylessTableIsEditable() const override { return false; }
+    bool brokenDatabaseExists() override
+    {
+        return !firstColumn(run(m_side, QStringLiteral("SELECT 1 FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = ?"),
+                                QVariantList{QString(m_database + QStringLiteral("_missing"))}))
+                    .isEmpty();
+    }
+
+private:
+    QString m_host;
+    QString m_port;
+    QString m_database;
+    QString m_side = QStringLiteral("fixture-side");
+};
+
 } // namespace
 
 void EngineFixture::insertRows(const QString &table, const QStringList &columns, const QList<QVariantList> &rows)
@@ -224,5 +304,7 @@ std::unique_ptr<EngineFixture> EngineFixture::create(const QString &engine, cons
     }
     if (engine == QStringLiteral("postgres") || engine == QStringLiteral("odbc-postgres"))
         return std::make_unique<PostgresFixture>(workFolder, engine != QStringLiteral("postgres"));
+    if (engine == QStringLiteral("mariadb"))
+        return std::make_unique<MariaDbFixture>(workFolder);
     throw std::runtime_error(QString("unknown QUORVEL_TEST_ENGINE " + engine).toStdString());
 }

@@ -20,7 +20,7 @@ public:
 
     // From QUORVEL_TEST_ENGINE: sqlite (default), postgres, odbc (SQLite files
     // through the SQLite ODBC driver) or odbc-postgres (the test server through
-    // psqlODBC). Raises
+    // psqlODBC) or mariadb (the server of scripts/mariadb.sh). Raises
     // std::runtime_error when the engine is not reachable (tests then fail).
     static std::unique_ptr<EngineFixture> create(const QString &engine, const QString &workFolder);
 
@@ -41,6 +41,15 @@ public:
     virtual QString autoKeyColumn() const = 0; // an integer key the database fills in
     // SQLite's rowid makes a table without a declared key editable; elsewhere it is read-only.
     virtual bool keylessTableIsEditable() const = 0;
+    // The statement that gathers a table's statistics.
+    virtual QString analyze(const QString &table) const { return QStringLiteral("ANALYZE ") + table; }
+    // The type a value is cast to for reading it as text.
+    virtual QString textType() const { return QStringLiteral("TEXT"); }
+    // A name quoted as the program's SQL quotes it on this engine.
+    virtual QString quoted(const QString &name) const { return QLatin1Char('"') + name + QLatin1Char('"'); }
+    // Whether text keys compare without letter case (MariaDB's default
+    // collation), so that keys differing only in case are one key.
+    virtual bool caseBlindText() const { return false; }
     // Whether the database the broken alias names has come into being.
     virtual bool brokenDatabaseExists() = 0;
 
@@ -52,6 +61,11 @@ public:
         Q_UNUSED(user);
         return {};
     }
+
+    // A server's user who must give a password, and that password (the
+    // server's start script creates it); empty without a server.
+    virtual QString loginUser() const { return {}; }
+    virtual QString loginPassword() const { return {}; }
 
     // A session reading the fixture's alias file.
     std::unique_ptr<Session> newSession() const;

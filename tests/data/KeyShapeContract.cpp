@@ -41,7 +41,9 @@ QString uuidOf(const QString &seed)
 }
 
 // Japanese text, texts differing only in letter case and the empty text.
-QString textKey(int i)
+// Where the collation ignores case those would be one key: there the texts
+// mix cases and differ in a letter too, so case-blind order interleaves them.
+QString textKey(int i, bool caseBlind)
 {
     static const QStringList fixed = {QString(),
                                       QStringLiteral("ABC"),
@@ -51,19 +53,31 @@ QString textKey(int i)
                                       QStringLiteral("abc"),
                                       QString::fromUtf8("かな"),
                                       QString::fromUtf8("東京")};
-    if (i < fixed.size())
-        return fixed[i].isNull() ? QStringLiteral("") : fixed[i];
-    i -= int(fixed.size());
-    const int half = (shapeRows - int(fixed.size())) / 2;
+    static const QStringList blind = {QString(),
+                                      QStringLiteral("ABC"),
+                                      QStringLiteral("Abd"),
+                                      QStringLiteral("Zeta"),
+                                      QStringLiteral("aBe"),
+                                      QStringLiteral("abf"),
+                                      QString::fromUtf8("かな"),
+                                      QString::fromUtf8("東京")};
+    const QStringList &texts = caseBlind ? blind : fixed;
+    if (i < texts.size())
+        return texts[i].isNull() ? QStringLiteral("") : texts[i];
+    i -= int(texts.size());
+    const int half = (shapeRows - int(texts.size())) / 2;
     return i < half ? QStringLiteral("key%1").arg(i, 3, 10, QLatin1Char('0'))
                     : QString::fromUtf8("品目%1").arg(i - half, 3, 10, QLatin1Char('0'));
 }
 
-QString leadingText(int i)
+QString leadingText(int i, bool caseBlind)
 {
     static const QStringList fixed = {QStringLiteral(""), QStringLiteral("ABC"), QStringLiteral("Abc"),
                                       QStringLiteral("abc"), QString::fromUtf8("かな"), QString::fromUtf8("東京")};
-    return i < fixed.size() ? fixed[i] : QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'));
+    static const QStringList blind = {QStringLiteral(""), QStringLiteral("ABC"), QStringLiteral("Abd"),
+                                      QStringLiteral("abe"), QString::fromUtf8("かな"), QString::fromUtf8("東京")};
+    const QStringList &texts = caseBlind ? blind : fixed;
+    return i < texts.size() ? texts[i] : QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'));
 }
 
 QString value(int i)
@@ -71,12 +85,15 @@ QString value(int i)
     return QString::fromUtf8("値 %1").arg(i);
 }
 
-std::optional<Shape> shapeFor(const QString &name, const QString &engine)
+std::optional<Shape> shapeFor(const QString &name, const EngineFixture &fixture)
 {
+    const QString engine = fixture.engineName();
+    const bool caseBlind = fixture.caseBlindText();
     const bool sqlite = engine == QStringLiteral("sqlite");
     const bool postgres = engine == QStringLiteral("postgres");
+    const bool mariaDb = engine == QStringLiteral("mariadb");
     // The server's own tables, whether reached directly or through psqlODBC.
-    const bool serverTables = postgres || engine == QStringLiteral("odbc-postgres");
+    const bool serverTables = postgres || mariaDb || engine == QStringLiteral("odbc-postgres");
     Shape shape;
     if (name == QStringLiteral("integer key")) {
         shape.columns = QStringLiteral("k INTEGER PRIMARY KEY, v VARCHAR(40)");
@@ -90,7 +107,7 @@ std::optional<Shape> shapeFor(const QString &name, const QString &engine)
         shape.withoutRowid = true;
         shape.keyColumns = {QStringLiteral("k")};
         shape.order = QStringLiteral("k");
-        shape.row = [](int i) { return QVariantList{textKey(i), value(i)}; };
+        shape.row = [caseBlind](int i) { return QVariantList{textKey(i, caseBlind), value(i)}; };
         shape.changedKey = {QString::fromUtf8("zz最後")};
         shape.newKey = {QStringLiteral("aaa")};
     } else if (name == QStringLiteral("text key of a rowid table")) {
@@ -100,7 +117,7 @@ std::optional<Shape> shapeFor(const QString &name, const QString &engine)
         shape.keyColumns = {QStringLiteral("k")};
         // SQLite reads such a table by rowid; through ODBC it is known by its key.
         shape.order = sqlite ? QStringLiteral("rowid") : QStringLiteral("k");
-        shape.row = [](int i) { return QVariantList{textKey(i), value(i)}; };
+        shape.row = [caseBlind](int i) { return QVariantList{textKey(i, caseBlind), value(i)}; };
         shape.changedKey = {QString::fromUtf8("zz最後")};
         shape.newKey = {QStringLiteral("aaa")};
     } else if (name == QStringLiteral("integer and text key")) {
@@ -108,10 +125,12 @@ std::optional<Shape> shapeFor(const QString &name, const QString &engine)
         shape.withoutRowid = true;
         shape.keyColumns = {QStringLiteral("a"), QStringLiteral("b")};
         shape.order = QStringLiteral("a, b");
-        shape.row = [](int i) {
+        shape.row = [caseBlind](int i) {
             static const QStringList parts = {QStringLiteral(""), QStringLiteral("B"), QStringLiteral("b"),
                                               QString::fromUtf8("日本")};
-            return QVariantList{i / 4 + 1, parts[i % 4], value(i)};
+            static const QStringList blind = {QStringLiteral(""), QStringLiteral("B"), QStringLiteral("c"),
+                                              QString::fromUtf8("日本")};
+            return QVariantList{i / 4 + 1, (caseBlind ? blind : parts)[i % 4], value(i)};
         };
         shape.changedKey = {QStringLiteral("7"), QString::fromUtf8("新")};
         shape.newKey = {QStringLiteral("0"), QString::fromUtf8("挿入")};
@@ -120,9 +139,9 @@ std::optional<Shape> shapeFor(const QString &name, const QString &engine)
         shape.withoutRowid = true;
         shape.keyColumns = {QStringLiteral("t"), QStringLiteral("d")};
         shape.order = QStringLiteral("t, d");
-        shape.row = [](int i) {
+        shape.row = [caseBlind](int i) {
             const QDate day = QDate(2024, 1, 1).addDays((i % 10) * 37);
-            return QVariantList{leadingText(i / 10), day.toString(Qt::ISODate), value(i)};
+            return QVariantList{leadingText(i / 10, caseBlind), day.toString(Qt::ISODate), value(i)};
         };
         shape.changedKey = {QStringLiteral("ABC"), QStringLiteral("2030-12-31")};
         shape.newKey = {QStringLiteral("abc"), QStringLiteral("2023-06-15")};
@@ -132,11 +151,13 @@ std::optional<Shape> shapeFor(const QString &name, const QString &engine)
         shape.withoutRowid = true;
         shape.keyColumns = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
         shape.order = QStringLiteral("a, b, c");
-        shape.row = [](int i) {
+        shape.row = [caseBlind](int i) {
             static const QStringList parts = {QStringLiteral("X"), QStringLiteral("x"), QString::fromUtf8("ｘ"),
                                               QString::fromUtf8("エックス"), QStringLiteral("")};
+            static const QStringList blind = {QStringLiteral("X"), QStringLiteral("w"), QString::fromUtf8("ｘ"),
+                                              QString::fromUtf8("エックス"), QStringLiteral("")};
             // Groups of 35 rows, so page borders fall inside them.
-            return QVariantList{i / 35 + 1, parts[i / 7 % 5], i % 7, value(i)};
+            return QVariantList{i / 35 + 1, (caseBlind ? blind : parts)[i / 7 % 5], i % 7, value(i)};
         };
         shape.changedKey = {QStringLiteral("4"), QStringLiteral("y"), QStringLiteral("9")};
         shape.newKey = {QStringLiteral("0"), QStringLiteral("X"), QStringLiteral("0")};
@@ -152,9 +173,10 @@ std::optional<Shape> shapeFor(const QString &name, const QString &engine)
         shape.newKey = {uuidOf(QStringLiteral("inserted"))};
     } else if (name == QStringLiteral("timestamp key")) {
         // Microseconds, which no Qt date type holds: the row must be found again.
-        if (!postgres)
+        if (!postgres && !mariaDb)
             return std::nullopt;
-        shape.columns = QStringLiteral("k TIMESTAMP PRIMARY KEY, v VARCHAR(40)");
+        shape.columns = mariaDb ? QStringLiteral("k DATETIME(6) PRIMARY KEY, v VARCHAR(40)")
+                                : QStringLiteral("k TIMESTAMP PRIMARY KEY, v VARCHAR(40)");
         shape.keyColumns = {QStringLiteral("k")};
         shape.order = QStringLiteral("k");
         shape.row = [](int i) {
@@ -168,17 +190,19 @@ std::optional<Shape> shapeFor(const QString &name, const QString &engine)
     } else if (name == QStringLiteral("no declared key")) {
         // One row to a page on PostgreSQL: a page of the row window spans
         // more pages than the first band of pages it is read from.
-        shape.columns = QStringLiteral("a INTEGER, v VARCHAR(40), pad CHAR(1000) DEFAULT ''");
+        shape.columns = mariaDb ? QStringLiteral("a INTEGER, v VARCHAR(40), pad CHAR(255) DEFAULT ''")
+                                : QStringLiteral("a INTEGER, v VARCHAR(40), pad CHAR(1000) DEFAULT ''");
         if (postgres)
             shape.storage = QStringLiteral(" WITH (fillfactor = 10)");
         shape.keyColumns = {QStringLiteral("a")};
-        // SQLite's rowid makes it editable; PostgreSQL browses it by ctid.
-        shape.order = serverTables ? QStringLiteral("ctid") : QStringLiteral("rowid");
+        // SQLite's rowid makes it editable; PostgreSQL browses it by ctid;
+        // MariaDB keeps its row id from SQL and reads the rows as stored.
+        shape.order = mariaDb ? QString() : serverTables ? QStringLiteral("ctid") : QStringLiteral("rowid");
         shape.row = [](int i) { return QVariantList{i + 1, value(i)}; };
         shape.changedKey = {QStringLiteral("100000")};
         shape.newKey = {QStringLiteral("0")};
         shape.editable = sqlite;
-        shape.offsetBrowsed = engine.startsWith(QStringLiteral("odbc"));
+        shape.offsetBrowsed = engine.startsWith(QStringLiteral("odbc")) || mariaDb;
     } else if (name == QStringLiteral("view")) {
         shape.columns = QStringLiteral("a INTEGER PRIMARY KEY, v VARCHAR(40)");
         shape.keyColumns = {QStringLiteral("a")};
@@ -244,14 +268,14 @@ void KeyShapeContract::addShapes()
     for (const char *name : {"integer key", "text key", "text key of a rowid table", "integer and text key",
                              "text and date key", "three-part key", "uuid key", "timestamp key", "no declared key",
                              "view"}) {
-        if (shapeFor(QLatin1String(name), fixture().engineName()))
+        if (shapeFor(QLatin1String(name), fixture()))
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
 
 QMap<QString, QString> KeyShapeContract::createShape(const QString &name)
 {
-    const Shape shape = *shapeFor(name, fixture().engineName());
+    const Shape shape = *shapeFor(name, fixture());
     const QString table = shape.view ? tableName + QStringLiteral("_rows") : tableName;
     fixture().exec(QStringLiteral("CREATE TABLE %1 (%2)%3")
                        .arg(table, shape.columns, shape.withoutRowid ? QStringLiteral(" WITHOUT ROWID") : shape.storage));
@@ -270,23 +294,23 @@ QMap<QString, QString> KeyShapeContract::createShape(const QString &name)
         written.insert(key.join(keySeparator), row.last().toString());
     }
     fixture().insertRows(table, shape.keyColumns + QStringList{QStringLiteral("v")}, rows);
-    fixture().exec(QStringLiteral("ANALYZE ") + table); // the statistics a real table has
+    fixture().exec(fixture().analyze(table)); // the statistics a real table has
     return written;
 }
 
 QStringList KeyShapeContract::committedKeys(const QString &name, bool values)
 {
-    const Shape shape = *shapeFor(name, fixture().engineName());
+    const Shape shape = *shapeFor(name, fixture());
     QStringList parts;
     for (const QString &column : shape.keyColumns)
-        parts.append(QStringLiteral("CAST(%1 AS TEXT)").arg(column));
+        parts.append(QStringLiteral("CAST(%1 AS %2)").arg(column, fixture().textType()));
     QString selected = parts.join(QStringLiteral(" || ' | ' || "));
     if (values)
         selected += QStringLiteral(" || ' = ' || v");
     QStringList keys;
     // Named apart from every column, so ORDER BY reads the columns themselves.
-    const QString sql =
-        QStringLiteral("SELECT %1 AS key_text FROM %2 ORDER BY %3").arg(selected, tableName, shape.order);
+    const QString order = shape.order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + shape.order;
+    const QString sql = QStringLiteral("SELECT %1 AS key_text FROM %2%3").arg(selected, tableName, order);
     for (const QVariant &key : fixture().column(sql))
         keys.append(key.toString());
     return keys;
@@ -300,7 +324,7 @@ void KeyShapeContract::cursorReadsEveryShapeInKeyOrderWithoutCounting_data()
 void KeyShapeContract::cursorReadsEveryShapeInKeyOrderWithoutCounting()
 {
     QFETCH(QString, shape);
-    const Shape s = *shapeFor(shape, fixture().engineName());
+    const Shape s = *shapeFor(shape, fixture());
     const QMap<QString, QString> written = createShape(shape);
     const QStringList expected = committedKeys(shape);
     QCOMPARE(sorted(expected), QStringList(written.keys()));
@@ -357,7 +381,7 @@ void KeyShapeContract::editsOfEveryShapeLandInKeyOrderWithoutCounting_data()
 void KeyShapeContract::editsOfEveryShapeLandInKeyOrderWithoutCounting()
 {
     QFETCH(QString, shape);
-    const Shape s = *shapeFor(shape, fixture().engineName());
+    const Shape s = *shapeFor(shape, fixture());
     QMap<QString, QString> rows = createShape(shape);
     Database &database = session().OpenDatabase(EngineFixture::testAlias());
     database.setTransIsolation(tiDirtyRead);

@@ -1,4 +1,5 @@
 #include "PostgresOnlyTest.h"
+#include "ScriptedLogin.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,27 +11,12 @@
 #include "data/Table.h"
 #include "engine/Connection.h"
 #include "engine/ConnectionLost.h"
-#include "engine/LoginPrompt.h"
 #include "engine/SqlDialect.h"
 #include "engine/StatementCounter.h"
 #include "engine/TableReader.h"
 #include "platform/Exceptions.h"
 
 namespace {
-
-class ScriptedLogin : public LoginPrompt {
-public:
-    bool answer = true;
-    QString password;
-    QStringList asked; // "alias/user" per call
-
-    bool prompt(const QString &alias, QString &user, QString &secret) override
-    {
-        asked.append(alias + QLatin1Char('/') + user);
-        secret = password;
-        return answer;
-    }
-};
 
 // A row read of a table without a key that is not held to a band of pages:
 // forward reads need a far bound above, backward ones below.
@@ -67,66 +53,6 @@ void PostgresOnlyTest::tablesOfOtherSchemasAreQualified()
              QStringLiteral("changed"));
     auto bare = openTable(QStringLiteral("items"));
     QCOMPARE(bare->FieldByName(QStringLiteral("id"))->AsString(), QStringLiteral("1"));
-}
-
-void PostgresOnlyTest::serverThatTrustsUsIsNotAskedForAPassword()
-{
-    ScriptedLogin login;
-    session().setLoginPrompt(&login);
-    session().OpenDatabase(EngineFixture::testAlias());
-    QVERIFY(login.asked.isEmpty());
-}
-
-void PostgresOnlyTest::loginAsksOnlyWhenThePasswordIsDemanded_data()
-{
-    QTest::addColumn<bool>("answer");
-    QTest::addColumn<bool>("rightPassword");
-    QTest::addColumn<bool>("opens");
-    QTest::addRow("right password") << true << true << true;
-    QTest::addRow("wrong password") << true << false << false;
-    QTest::addRow("cancelled") << false << true << false;
-}
-
-void PostgresOnlyTest::loginAsksOnlyWhenThePasswordIsDemanded()
-{
-    QFETCH(bool, answer);
-    QFETCH(bool, rightPassword);
-    QFETCH(bool, opens);
-    const QString user = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_USER");
-    const QString password = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_PASSWORD");
-    QVERIFY2(!user.isEmpty() && !password.isEmpty(),
-             "QUORVEL_TEST_PG_LOGIN_USER / QUORVEL_TEST_PG_LOGIN_PASSWORD are not set (scripts/pg.sh start)");
-
-    QTemporaryDir folder;
-    QFile aliases(folder.filePath(QStringLiteral("aliases.ini")));
-    QVERIFY(aliases.open(QIODevice::WriteOnly));
-    aliases.write(fixture().loginAliasSection(QStringLiteral("Secured"), user).toUtf8());
-    aliases.close();
-
-    Session secured;
-    secured.setAliasFile(aliases.fileName());
-    ScriptedLogin login;
-    login.answer = answer;
-    login.password = rightPassword ? password : QStringLiteral("not-the-password");
-    secured.setLoginPrompt(&login);
-
-    QStringList names;
-    if (opens) {
-        secured.GetTableNames(QStringLiteral("Secured"), QString(), true, false, names);
-        QCOMPARE(secured.DatabaseCount(), 1);
-        QCOMPARE(secured.Databases().front()->DatabaseName(), QStringLiteral("Secured"));
-    } else {
-        try {
-            secured.GetTableNames(QStringLiteral("Secured"), QString(), true, false, names);
-            QFAIL("the login went through");
-        } catch (const EDatabaseError &e) {
-            QVERIFY2(!e.Message().contains(login.password), "the message shows the password");
-            if (!answer)
-                QCOMPARE(e.Message(), QString::fromUtf8("データベース 'Secured' へのログインが取り消されました"));
-        }
-        QCOMPARE(secured.DatabaseCount(), 0);
-    }
-    QCOMPARE(login.asked, QStringList{QStringLiteral("Secured/") + user});
 }
 
 void PostgresOnlyTest::keyStatisticsComeFromTheLastAnalysis()

@@ -11,9 +11,6 @@ public:
 
 private Q_SLOTS:
     void tablesOfOtherSchemasAreQualified();
-    void serverThatTrustsUsIsNotAskedForAPassword();
-    void loginAsksOnlyWhenThePasswordIsDemanded_data();
-    void loginAsksOnlyWhenThePasswordIsDemanded();
     void keyStatisticsComeFromTheLastAnalysis();
     void keylessTableIsReadInBandsOfPages();
     void lostConnectionConnectsAgainInPlace();

@@ -150,7 +150,9 @@ void SessionContract::hostileTableNamesWork_data()
     QTest::addRow("double quotes") << QStringLiteral("say \"hi\"");
     QTest::addRow("quoted whole") << QStringLiteral("\"quoted\"");
     QTest::addRow("single quote") << QStringLiteral("it's");
-    QTest::addRow("spaces") << QStringLiteral("with  spaces ");
+    // MariaDB refuses a name that ends in a space.
+    QTest::addRow("spaces") << (fixture().engineName() == QStringLiteral("mariadb") ? QStringLiteral(" with  spaces")
+                                                                                   : QStringLiteral("with  spaces "));
     QTest::addRow("semicolon") << QStringLiteral("a; DROP TABLE items; --");
     QTest::addRow("reserved word") << QStringLiteral("select");
     QTest::addRow("dot") << QStringLiteral("main.items");

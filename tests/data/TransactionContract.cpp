@@ -152,7 +152,9 @@ void TransactionContract::columnDroppedByAnotherProgramRefusesThePost()
         QFAIL(qPrintable(QStringLiteral("posted; the row reads note = '%1'")
                              .arg(table->FieldByName(QStringLiteral("note"))->AsString())));
     } catch (const EDatabaseError &e) {
-        if (!fixture().engineName().contains(QStringLiteral("postgres")))
+        if (fixture().engineName() == QStringLiteral("mariadb"))
+            QVERIFY2(e.Message().contains(QStringLiteral("Unknown column")), qPrintable(e.Message()));
+        else if (!fixture().engineName().contains(QStringLiteral("postgres")))
             QVERIFY2(e.Message().contains(QStringLiteral("no such column")), qPrintable(e.Message()));
     }
     QCOMPARE(table->state(), Table::dsEdit);
@@ -162,6 +164,8 @@ void TransactionContract::columnDroppedByAnotherProgramRefusesThePost()
 
 void TransactionContract::refusedCommitKeepsTheTransactionAndItsRows()
 {
+    if (fixture().engineName() == QStringLiteral("mariadb"))
+        QSKIP("MariaDB checks every constraint at once: it has none a COMMIT could refuse");
     fixture().exec(QStringLiteral("CREATE TABLE parents (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
     fixture().exec(QStringLiteral("CREATE TABLE children (id INTEGER PRIMARY KEY, parent_id INTEGER"
                                   " REFERENCES parents (id) DEFERRABLE INITIALLY DEFERRED)"));

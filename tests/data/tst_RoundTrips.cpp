@@ -1,5 +1,6 @@
-// The statements each user action sends to a PostgreSQL server, where every
-// one is a network round trip. The figures are listed in bench/README.md.
+// The statements each user action sends to a server, where every one is a
+// network round trip: PostgreSQL, or MariaDB with QUORVEL_TEST_ENGINE=mariadb.
+// The figures are listed in bench/README.md.
 #include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
@@ -95,10 +96,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("statements");
+        const bool mariaDb = fixture().engineName() == QStringLiteral("mariadb");
         // Describing a table reads the catalog (table, columns, key), then the
         // first page, the last key and the key's statistics: what places a row
-        // from then on without asking the server.
-        QTest::newRow("open") << "open" << 6;
+        // from then on without asking the server. MariaDB keeps no statistics
+        // an integer key needs.
+        QTest::newRow("open") << "open" << (mariaDb ? 5 : 6);
         QTest::newRow("First") << "First" << 1;
         QTest::newRow("Last") << "Last" << 1;
         QTest::newRow("Next within the window") << "Next within the window" << 0;
@@ -107,11 +110,14 @@ private Q_SLOTS:
         // The window around the estimated key, from both sides.
         QTest::newRow("jump") << "jump" << 2;
         QTest::newRow("second jump") << "second jump" << 2;
-        QTest::newRow("StartTransaction") << "StartTransaction" << 1;
-        // The update in a savepoint, the row read back by RETURNING.
-        QTest::newRow("post") << "post" << 3;
-        // Deferred constraints checked in a savepoint first, so a refusal keeps the transaction.
-        QTest::newRow("commit") << "commit" << 4;
+        // MariaDB sets the next transaction's isolation, then starts it.
+        QTest::newRow("StartTransaction") << "StartTransaction" << (mariaDb ? 2 : 1);
+        // The update in a savepoint, the row read back by RETURNING (on
+        // MariaDB, which has none, by its key).
+        QTest::newRow("post") << "post" << (mariaDb ? 4 : 3);
+        // Deferred constraints checked in a savepoint first, so a refusal
+        // keeps the transaction; MariaDB defers none.
+        QTest::newRow("commit") << "commit" << (mariaDb ? 1 : 4);
         QTest::newRow("rollback") << "rollback" << 1;
     }
     void eachActionCostsItsStatements()
@@ -119,8 +125,13 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(int, statements);
         createItems(0);
-        fixture().exec(QStringLiteral("INSERT INTO items SELECT g, 'item ' || g, g * 10, g / 2.0"
-                                      " FROM generate_series(1, %1) g").arg(kRows));
+        if (fixture().engineName() == QStringLiteral("mariadb"))
+            fixture().exec(QStringLiteral("INSERT INTO items WITH RECURSIVE s(g) AS (SELECT 1 UNION ALL SELECT g + 1"
+                                          " FROM s WHERE g < %1) SELECT g, 'item ' || g, g * 10, g / 2.0 FROM s")
+                               .arg(kRows));
+        else
+            fixture().exec(QStringLiteral("INSERT INTO items SELECT g, 'item ' || g, g * 10, g / 2.0"
+                                          " FROM generate_series(1, %1) g").arg(kRows));
         const auto closeFirst = qScopeGuard([this] { m_table.reset(); }); // before the session goes
         const Action step = actions().at(action);
         step.prepare();
@@ -149,11 +160,17 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
 
+    const QString engine = qEnvironmentVariable("QUORVEL_TEST_ENGINE", QStringLiteral("postgres"));
+    if (engine == QStringLiteral("mariadb") && qEnvironmentVariableIsEmpty("QUORVEL_TEST_MARIADB_HOST")
+        && qEnvironmentVariableIntValue("QUORVEL_TEST_REQUIRE_MARIADB") == 0) {
+        std::fprintf(stderr, "SKIP: no MariaDB server (QUORVEL_TEST_MARIADB_HOST is not set; scripts/test starts one)\n");
+        return 77;
+    }
     std::unique_ptr<EngineFixture> fixture;
     try {
-        fixture = EngineFixture::create(QStringLiteral("postgres"), work.path());
+        fixture = EngineFixture::create(engine, work.path());
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "FAIL: cannot set up the postgres engine: %s\n", e.what());
+        std::fprintf(stderr, "FAIL: cannot set up the %s engine: %s\n", qPrintable(engine), e.what());
         return 1;
     }
     int status = 0;

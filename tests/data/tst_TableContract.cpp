@@ -1,5 +1,6 @@
 // One contract suite for Session, Database, Table and Field, run unchanged on
-// every engine: QUORVEL_TEST_ENGINE picks sqlite (default), postgres or odbc.
+// every engine: QUORVEL_TEST_ENGINE picks sqlite (default), postgres, odbc,
+// odbc-postgres or mariadb.
 #include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
@@ -13,8 +14,10 @@
 #include "EditingContract.h"
 #include "EngineFixture.h"
 #include "KeyShapeContract.h"
+#include "MariaDbOnlyTest.h"
 #include "NavigationContract.h"
 #include "PostgresOnlyTest.h"
+#include "ServerLoginTest.h"
 #include "SessionContract.h"
 #include "SqliteOnlyTest.h"
 #include "TransactionContract.h"
@@ -62,6 +65,13 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     const QString engine = qEnvironmentVariable("QUORVEL_TEST_ENGINE", QStringLiteral("sqlite"));
 
+    // Outside scripts/test a missing MariaDB server skips the run (ctest's
+    // SKIP_RETURN_CODE); under it, it fails.
+    if (engine == QStringLiteral("mariadb") && qEnvironmentVariableIsEmpty("QUORVEL_TEST_MARIADB_HOST")
+        && qEnvironmentVariableIntValue("QUORVEL_TEST_REQUIRE_MARIADB") == 0) {
+        std::fprintf(stderr, "SKIP: no MariaDB server (QUORVEL_TEST_MARIADB_HOST is not set; scripts/test starts one)\n");
+        return 77;
+    }
     std::unique_ptr<EngineFixture> fixture;
     try {
         fixture = EngineFixture::create(engine, work.path());
@@ -87,6 +97,15 @@ int main(int argc, char **argv)
         if (engine == QStringLiteral("sqlite")) {
             SqliteOnlyTest sqlite(*fixture);
             status |= QTest::qExec(&sqlite, argc, argv);
+        }
+        if (engine == QStringLiteral("mariadb") || engine == QStringLiteral("postgres")
+            || engine == QStringLiteral("odbc-postgres")) {
+            ServerLoginTest logins(*fixture);
+            status |= QTest::qExec(&logins, argc, argv);
+        }
+        if (engine == QStringLiteral("mariadb")) {
+            MariaDbOnlyTest mariaDb(*fixture);
+            status |= QTest::qExec(&mariaDb, argc, argv);
         }
         if (engine == QStringLiteral("postgres") || engine == QStringLiteral("odbc-postgres")) {
             PostgresOnlyTest postgres(*fixture);

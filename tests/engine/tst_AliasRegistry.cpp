@@ -175,6 +175,10 @@ void AliasRegistryTest::badEntryFailsOnlyWhenOpened_data()
                                         << QString::fromUtf8("エリアス 'Bad' にデータソース名 (DSN) の指定がありません");
     QTest::addRow("port that is no number") << QByteArray("Driver=POSTGRES\nPort=abc")
                                             << QString::fromUtf8("エリアス 'Bad' のポート番号 'abc' が正しくありません");
+    QTest::addRow("MySQL port that is no number") << QByteArray("Driver=MySQL\nPort=70000")
+                                                  << QString::fromUtf8("エリアス 'Bad' のポート番号 '70000' が正しくありません");
+    QTest::addRow("MariaDB SSLMode of no meaning") << QByteArray("Driver=MARIADB\nSSLMode=sometimes")
+                                                   << QString::fromUtf8("エリアス 'Bad' の SSLMode 'sometimes' が正しくありません");
 }
 
 void AliasRegistryTest::badEntryFailsOnlyWhenOpened()

@@ -102,7 +102,7 @@ bash "$source_dir/scripts/package" "$build" "$work/deb" >/dev/null
 deb="$(ls "$work"/deb/quorvel_*.deb)"
 dpkg-deb --info "$deb"
 depends="$(dpkg-deb --field "$deb" Depends)"
-for p in libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc qt6-translations-l10n \
+for p in libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc libqt6sql6-mysql qt6-translations-l10n \
          fonts-ipafont-gothic fonts-ipafont-mincho libqt6widgets6 libqt6sql6 libqt6svg6 libodbc2; do
   grep -Eq "(^|, )$p( |,|\$)" <<<"$depends" || fail "package does not depend on $p"
 done

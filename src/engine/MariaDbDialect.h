@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/SqlDialect.h"
+
+// MariaDB and MySQL through QMYSQL: information_schema, backquoted names,
+// the server's text for every value Qt's types cannot hold exactly, no
+// RETURNING (a written row is read back by its key), and tables of engines
+// without transactions kept read-only.
+class MariaDbDialect : public SqlDialect {
+public:
+    MariaDbDialect();
+
+    void setUpSession(Connection &connection) override;
+    bool connectionBroken(const Connection &connection, const QSqlError &error) const override;
+    int socket(const Connection &connection) const override;
+
+    QStringList tableNames(Connection &connection, bool systemTables) override;
+    bool isSystemTable(const QString &name) const override;
+    TableSchema describeTable(Connection &connection, const QString &tableName) override;
+    KeyStatistics keyStatistics(Connection &connection, const TableSchema &schema) override;
+
+    bool supportsReturning() const override { return false; }
+    ColumnRead displayRead(const QString &column, const ColumnInfo &info, int characters, int bytes) const override;
+    QString wholeRead(const QString &column, const ColumnInfo &info) const override;
+    QString parameter(const ColumnInfo &info) const override;
+
+    void begin(Connection &connection, Isolation level) override;
+    void commit(Connection &connection) override;
+    void rollback(Connection &connection) override;
+    bool transactionSurvivedFailedCommit(Connection &connection) override;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ContractTest.h"
+
+// What only the MariaDB server has: lost sessions, the server's own
+// limits, tables whose engine cannot undo a change, and its isolation levels.
+class MariaDbOnlyTest : public ContractTest {
+    Q_OBJECT
+public:
+    using ContractTest::ContractTest;
+
+private Q_SLOTS:
+    void lostConnectionConnectsAgainInPlace();
+    void serverEndsLongWaitsOnItsOwn();
+    void lockWaitEndsAndKeepsTheTransaction();
+    void tablesWithoutTransactionsAreReadOnly_data();
+    void tablesWithoutTransactionsAreReadOnly();
+    void dirtyReadSeesUncommittedRows_data();
+    void dirtyReadSeesUncommittedRows();
+    void sslModeIsHonouredOrRefused_data();
+    void sslModeIsHonouredOrRefused();
+};
