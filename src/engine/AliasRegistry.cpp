@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include "engine/OdbcDataSources.h"
+#include "engine/PgServiceFile.h"
 #include "platform/Exceptions.h"
 #include "platform/RegularFile.h"
 
@@ -80,6 +81,20 @@ void AliasRegistry::load()
         alias.driverText = QStringLiteral("ODBC");
         alias.settings.name = dsn;
         alias.settings.entries.append({QStringLiteral("DSN"), dsn});
+        alias.origin = AliasOrigin::OdbcManager;
+        add(std::move(alias));
+    }
+
+    for (const QString &service : PgServiceFile::names()) {
+        if (foldedNames.contains(service.toCaseFolded()))
+            continue;
+        AliasDefinition alias;
+        alias.name = service;
+        alias.driver = AliasDriver::Postgres;
+        alias.driverText = QStringLiteral("POSTGRES");
+        alias.settings.name = service;
+        alias.origin = AliasOrigin::ServiceFile;
+        alias.pgService = service;
         add(std::move(alias));
     }
 }

@@ -84,6 +84,14 @@ void openWithLogin(PendingConnection &pending, const AliasDefinition &alias, Log
         raiseSqlError(cannotConnect(alias), db.lastError());
 }
 
+// A value quoted as libpq's connection strings take it.
+QString conninfoValue(QString value)
+{
+    value.replace(u'\\', QStringLiteral("\\\\"));
+    value.replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + value + u'\'';
+}
+
 bool postgresWantsPassword(const QSqlError &error)
 {
     const QString text = error.databaseText() + error.driverText();
@@ -164,7 +172,10 @@ std::unique_ptr<Connection> openPostgres(const AliasDefinition &alias, LoginProm
     }
     db.setDatabaseName(alias.value(QStringLiteral("Database")));
     // A server that never answers must not hold the window for long.
-    db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    QString options = QStringLiteral("connect_timeout=5");
+    if (!alias.pgService.isEmpty())
+        options += QStringLiteral(";service=") + conninfoValue(alias.pgService);
+    db.setConnectOptions(options);
     openWithLogin(pending, alias, prompt, postgresWantsPassword);
     return finish(pending, alias, std::make_unique<PostgresDialect>());
 }
