@@ -1,11 +1,13 @@
 #include "engine/AliasRegistry.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
 
 #include "engine/OdbcDataSources.h"
 #include "engine/PgServiceFile.h"
+#include "engine/SqliteFileCheck.h"
 #include "platform/Exceptions.h"
 #include "platform/RegularFile.h"
 
@@ -111,4 +113,33 @@ const AliasDefinition *AliasRegistry::find(const QString &name) const
 {
     const auto found = m_index.constFind(name);
     return found == m_index.cend() ? nullptr : &m_aliases[found.value()];
+}
+
+AliasDefinition AliasRegistry::openedFile(const QString &path) const
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    checkSqliteFile(absolute);
+    QSet<QString> taken;
+    for (const auto &alias : m_aliases)
+        taken.insert(alias.name.toCaseFolded());
+    const QString base = QFileInfo(absolute).fileName();
+    QString name = base;
+    for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
+        name = QStringLiteral("%1 (%2)").arg(base).arg(n);
+
+    AliasDefinition alias;
+    alias.name = name;
+    alias.driver = AliasDriver::Sqlite;
+    alias.driverText = QStringLiteral("SQLITE");
+    alias.settings.name = name;
+    alias.settings.entries.append({QStringLiteral("Database"), absolute});
+    alias.baseFolder = QFileInfo(absolute).absolutePath();
+    alias.origin = AliasOrigin::OpenedFile;
+    return alias;
+}
+
+void AliasRegistry::append(AliasDefinition alias)
+{
+    m_index.insert(alias.name, m_aliases.size());
+    m_aliases.push_back(std::move(alias));
 }
