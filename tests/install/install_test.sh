@@ -26,6 +26,10 @@ appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" || fail
 grep -qx "Categories=Development;Database;" "$prefix/share/applications/$id.desktop" || fail "categories"
 grep -q "^Name\[ja\]=" "$prefix/share/applications/$id.desktop" || fail "no Japanese name"
 grep -q "^Comment\[ja\]=" "$prefix/share/applications/$id.desktop" || fail "no Japanese comment"
+# File managers hand SQLite files to the program.
+grep -qx "Exec=quorvel %F" "$prefix/share/applications/$id.desktop" || fail "Exec takes no files"
+grep -qx "MimeType=application/vnd.sqlite3;application/x-sqlite3;" "$prefix/share/applications/$id.desktop" \
+  || fail "no SQLite MIME types"
 grep -q "<svg" "$prefix/share/icons/hicolor/scalable/apps/$id.svg" || fail "icon is no SVG"
 # The first start's settings: CP932 (ASCII here) with CR LF, the panel's design width.
 cmp <(printf '[MainForm]\r\nPanelWidth=233\r\n') "$prefix/share/quorvel/Quorvel.ini" \
