@@ -21,12 +21,12 @@ const char kTaken = '\x01';
 QString FileHandoff::socketName(const QString &filesFolder)
 {
     const QByteArray folder = QFile::encodeName(QDir::cleanPath(QDir(filesFolder).absolutePath()));
-    const QString hash = QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(24));
+    const QByteArray hash = QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(24);
     // A full path: QLocalServer would put a bare name in the shared /tmp.
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
         runtime = QDir::tempPath();
-    return runtime + QStringLiteral("/quorvel-") + hash;
+    return runtime + QStringLiteral("/quorvel-") + QString::fromLatin1(hash);
 }
 
 FileHandoff::FileHandoff(const QString &filesFolder, std::function<void(const QStringList &)> received)

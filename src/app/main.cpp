@@ -49,6 +49,8 @@ int main(int argc, char *argv[])
     });
     mainForm->show();
     if (!files.isEmpty())
-        QTimer::singleShot(0, form, [form, &files] { Application::instance().guard([form, &files] { form->OpenFiles(files); }); });
+        QTimer::singleShot(0, form, [form, &files] {
+            Application::instance().guard([form, &files] { form->OpenFiles(files); });
+        });
     return app.Run();
 }

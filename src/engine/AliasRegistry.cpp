@@ -27,6 +27,20 @@ AliasDriver driverFromText(const QString &text)
     return AliasDriver::Unknown;
 }
 
+// An alias that a source other than the alias file declares by its name.
+AliasDefinition declaredAlias(const QString &name, AliasDriver driver, AliasOrigin origin)
+{
+    AliasDefinition alias;
+    alias.name = name;
+    alias.driver = driver;
+    alias.driverText = driver == AliasDriver::Odbc       ? QStringLiteral("ODBC")
+                       : driver == AliasDriver::Postgres ? QStringLiteral("POSTGRES")
+                                                         : QStringLiteral("SQLITE");
+    alias.settings.name = name;
+    alias.origin = origin;
+    return alias;
+}
+
 } // namespace
 
 QString AliasRegistry::defaultAliasFile()
@@ -75,29 +89,18 @@ void AliasRegistry::load()
     }
 
     for (const QString &dsn : odbcDataSourceNames()) {
-        if (foldedNames.contains(dsn.toCaseFolded()))
-            continue;
-        AliasDefinition alias;
-        alias.name = dsn;
-        alias.driver = AliasDriver::Odbc;
-        alias.driverText = QStringLiteral("ODBC");
-        alias.settings.name = dsn;
-        alias.settings.entries.append({QStringLiteral("DSN"), dsn});
-        alias.origin = AliasOrigin::OdbcManager;
-        add(std::move(alias));
+        if (!foldedNames.contains(dsn.toCaseFolded())) {
+            AliasDefinition alias = declaredAlias(dsn, AliasDriver::Odbc, AliasOrigin::OdbcManager);
+            alias.settings.entries.append({QStringLiteral("DSN"), dsn});
+            add(std::move(alias));
+        }
     }
-
     for (const QString &service : PgServiceFile::names()) {
-        if (foldedNames.contains(service.toCaseFolded()))
-            continue;
-        AliasDefinition alias;
-        alias.name = service;
-        alias.driver = AliasDriver::Postgres;
-        alias.driverText = QStringLiteral("POSTGRES");
-        alias.settings.name = service;
-        alias.origin = AliasOrigin::ServiceFile;
-        alias.pgService = service;
-        add(std::move(alias));
+        if (!foldedNames.contains(service.toCaseFolded())) {
+            AliasDefinition alias = declaredAlias(service, AliasDriver::Postgres, AliasOrigin::ServiceFile);
+            alias.pgService = service;
+            add(std::move(alias));
+        }
     }
 }
 
@@ -127,14 +130,9 @@ AliasDefinition AliasRegistry::openedFile(const QString &path) const
     for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
         name = QStringLiteral("%1 (%2)").arg(base).arg(n);
 
-    AliasDefinition alias;
-    alias.name = name;
-    alias.driver = AliasDriver::Sqlite;
-    alias.driverText = QStringLiteral("SQLITE");
-    alias.settings.name = name;
+    AliasDefinition alias = declaredAlias(name, AliasDriver::Sqlite, AliasOrigin::OpenedFile);
     alias.settings.entries.append({QStringLiteral("Database"), absolute});
     alias.baseFolder = QFileInfo(absolute).absolutePath();
-    alias.origin = AliasOrigin::OpenedFile;
     return alias;
 }
 

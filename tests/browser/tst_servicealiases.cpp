@@ -59,8 +59,6 @@ private Q_SLOTS:
                      && s.boxes.boxes.first().text.contains(QStringLiteral("line 10")),
                  qPrintable(s.boxes.boxes.first().text));
         QCOMPARE(s.node(QStringLiteral("refused"))->childCount(), 0);
-        qunsetenv("PGSERVICEFILE");
-        qunsetenv("PGSYSCONFDIR");
     }
 };
 
