@@ -9,6 +9,7 @@
 // always; the PostgreSQL line when QUORVEL_TEST_PG_HOST (and _PORT, _USER,
 // _PASSWORD, _DATABASE) name a server, as scripts/pg.sh start sets them.
 #include "Measure.h"
+#include "PostgresEnvironment.h"
 #include "app/TMainForm.h"
 #include "controls/Resources.h"
 #include "data/Session.h"
@@ -117,33 +118,15 @@ void createSqlite(const QString &path, int tables)
     sqlite3_close(db);
 }
 
-QSqlDatabase pgConnection(const QString &name, const QString &database)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    db.setHostName(qEnvironmentVariable("QUORVEL_TEST_PG_HOST"));
-    db.setPort(qEnvironmentVariable("QUORVEL_TEST_PG_PORT", QStringLiteral("5432")).toInt());
-    db.setUserName(qEnvironmentVariable("QUORVEL_TEST_PG_USER", QStringLiteral("postgres")));
-    db.setPassword(qEnvironmentVariable("QUORVEL_TEST_PG_PASSWORD"));
-    db.setDatabaseName(database);
-    return db;
-}
-
 // A database of its own on the server, made afresh for the run; its alias section.
-QString createPostgres(const QString &database, int tables)
+QString createPostgres(const PostgresEnvironment &server, const QString &database, int tables)
 {
+    server.administer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+    const QString refused = server.administer(QStringLiteral("CREATE DATABASE %1").arg(database));
+    if (!refused.isEmpty())
+        throw std::runtime_error(refused.toStdString());
     {
-        QSqlDatabase admin =
-            pgConnection(QStringLiteral("bench_admin"), qEnvironmentVariable("QUORVEL_TEST_PG_DATABASE", QStringLiteral("postgres")));
-        if (!admin.open())
-            throw std::runtime_error(admin.lastError().text().toStdString());
-        QSqlQuery query(admin);
-        query.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
-        if (!query.exec(QStringLiteral("CREATE DATABASE %1").arg(database)))
-            throw std::runtime_error(query.lastError().text().toStdString());
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench_admin"));
-    {
-        QSqlDatabase db = pgConnection(QStringLiteral("bench_fill"), database);
+        QSqlDatabase db = server.connection(QStringLiteral("bench_fill"), database);
         if (!db.open())
             throw std::runtime_error(db.lastError().text().toStdString());
         // A thousand tables a statement: one transaction for all would run out of locks.
@@ -158,19 +141,17 @@ QString createPostgres(const QString &database, int tables)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench_fill"));
     QString section = QStringLiteral("[ListPg]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=%3\nUser=%4\n")
-                          .arg(qEnvironmentVariable("QUORVEL_TEST_PG_HOST"),
-                               qEnvironmentVariable("QUORVEL_TEST_PG_PORT", QStringLiteral("5432")), database,
-                               qEnvironmentVariable("QUORVEL_TEST_PG_USER", QStringLiteral("postgres")));
-    if (qEnvironmentVariableIsSet("QUORVEL_TEST_PG_PASSWORD"))
-        section += QStringLiteral("Password=%1\n").arg(qEnvironmentVariable("QUORVEL_TEST_PG_PASSWORD"));
+                          .arg(server.host, server.port, database, server.user);
+    if (!server.password.isEmpty())
+        section += QStringLiteral("Password=%1\n").arg(server.password);
     return section + QLatin1Char('\n');
 }
 
-double rawPostgresMs(const QString &database, int repeat)
+double rawPostgresMs(const PostgresEnvironment &server, const QString &database, int repeat)
 {
     double ms = 0;
     {
-        QSqlDatabase db = pgConnection(QStringLiteral("bench_raw"), database);
+        QSqlDatabase db = server.connection(QStringLiteral("bench_raw"), database);
         if (!db.open())
             throw std::runtime_error(db.lastError().text().toStdString());
         ms = Measure::medianMs(repeat, [&db] {
@@ -187,17 +168,6 @@ double rawPostgresMs(const QString &database, int repeat)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench_raw"));
     return ms;
-}
-
-void dropPostgres(const QString &database)
-{
-    {
-        QSqlDatabase admin =
-            pgConnection(QStringLiteral("bench_drop"), qEnvironmentVariable("QUORVEL_TEST_PG_DATABASE", QStringLiteral("postgres")));
-        if (admin.open())
-            QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench_drop"));
 }
 
 } // namespace
@@ -232,10 +202,11 @@ int main(int argc, char **argv)
         const QString sqliteFile = QDir(folder).filePath(QStringLiteral("list.db"));
         createSqlite(sqliteFile, tables);
         QString aliases = QStringLiteral("[ListSqlite]\nDriver=SQLITE\nDatabase=%1\n\n").arg(sqliteFile);
-        const bool withPostgres = qEnvironmentVariableIsSet("QUORVEL_TEST_PG_HOST");
+        const PostgresEnvironment server;
+        const bool withPostgres = !server.host.isEmpty();
         const QString pgDatabase = QStringLiteral("quorvel_listing_bench");
         if (withPostgres)
-            aliases += createPostgres(pgDatabase, tables);
+            aliases += createPostgres(server, pgDatabase, tables);
         const QString aliasFile = QDir(folder).filePath(QStringLiteral("aliases.ini"));
         writeFile(aliasFile, aliases.toUtf8());
         qputenv("QUORVEL_ALIASES", aliasFile.toLocal8Bit());
@@ -245,12 +216,12 @@ int main(int argc, char **argv)
                rawSqliteMs(sqliteFile, repeat));
         if (withPostgres) {
             report("list_postgres", tables, listInWindow(folder, QStringLiteral("ListPg"), repeat),
-                   rawPostgresMs(pgDatabase, repeat));
+                   rawPostgresMs(server, pgDatabase, repeat));
         }
         setExecutableFolderOverride(QString());
         // The session keeps its connections: PostgreSQL's database goes by force.
         if (withPostgres)
-            dropPostgres(pgDatabase);
+            server.administer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgDatabase));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "quorvel_listing_bench: %s\n", error.what());
         return 1;

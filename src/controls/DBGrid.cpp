@@ -337,6 +337,10 @@ void DBGrid::resizeEvent(QResizeEvent *event)
 void DBGrid::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
+    // A click beside the editor moves the focus from it to the grid before
+    // the click is handled: what was typed there is still the user's.
+    const QLineEdit *editor = cellEditor();
+    QScopedValueRollback<bool> keep(m_keepEditorText, m_keepEditorText || (editor && editor->isModified()));
     if (!m_suppressEditor && activeTable())
         syncFromTable();
 }

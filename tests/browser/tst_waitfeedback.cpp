@@ -102,8 +102,12 @@ private Q_SLOTS:
 
         QCOMPARE(s.boxes.boxes.size(), 1);
         QCOMPARE(s.boxes.boxes.first().caption, u8("エラー"));
-        QVERIFY(!s.boxes.boxes.first().text.isEmpty());
-        QVERIFY2(!s.boxes.boxes.first().text.contains(QStringLiteral("unused")), "the password is never shown");
+        // libpq's own words, and never the password.
+        QCOMPARE(s.boxes.boxes.first().text,
+                 u8("データベース '%1' に接続できません\n"
+                    "connection to server at \"127.0.0.1\", port %2 failed: timeout expired")
+                     .arg(alias)
+                     .arg(server.port()));
         // Five seconds of connect limit, with room for a loaded machine.
         QVERIFY2(waited < 8000, qPrintable(QStringLiteral("gave up after %1 ms").arg(waited)));
         QCOMPARE(server.busyAtAccept(), 1);

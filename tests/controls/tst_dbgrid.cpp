@@ -199,6 +199,34 @@ private Q_SLOTS:
         QVERIFY(m_boxes->boxes.isEmpty());
     }
 
+    // A click on another cell takes the typed text along: into the row's
+    // edit on the same row, posted when the click leaves the row.
+    void clickingAnotherCellKeepsTheTypedText_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::newRow("same row") << 1 << 3;
+        QTest::newRow("another row") << 3 << 2;
+    }
+    void clickingAnotherCellKeepsTheTypedText()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QVERIFY(start(Backend::Sqlite));
+        m_win->clickCell(1, 2);
+        GridWindow::type(QStringLiteral("31"));
+        m_win->clickCell(row, column);
+        QCOMPARE(m_win->current(), m_win->grid->model()->index(row, column));
+        QCOMPARE(m_win->cellText(1, 2), QStringLiteral("31"));
+        if (row == 1) {
+            QCOMPARE(table().state(), Table::dsEdit);
+            GridWindow::press(Qt::Key_Down);
+        }
+        QCOMPARE(table().state(), Table::dsBrowse);
+        QCOMPARE(stored("SELECT age FROM people WHERE id = 2").toInt(), 31);
+        QVERIFY(m_boxes->boxes.isEmpty());
+    }
+
     // Esc first takes back the typed text of the cell, then the row's edit.
     void escapeCancels_data()
     {

@@ -1,5 +1,6 @@
 #include "GridFixture.h"
 #include "ModalScript.h"
+#include "PostgresEnvironment.h"
 #include "controls/LoginDialog.h"
 #include "data/Database.h"
 #include "platform/Exceptions.h"
@@ -79,7 +80,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("right password") << qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_PASSWORD") << true;
+        QTest::newRow("right password") << PostgresEnvironment().loginPassword << true;
         QTest::newRow("wrong password") << "not-the-password" << false;
     }
     // The engine asks through the dialog; a refusal never repeats the password.
@@ -87,16 +88,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(bool, opens);
-        const QString host = qEnvironmentVariable("QUORVEL_TEST_PG_HOST");
-        const QString port = qEnvironmentVariable("QUORVEL_TEST_PG_PORT");
-        const QString role = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_USER");
-        QVERIFY2(!host.isEmpty() && !port.isEmpty() && !role.isEmpty(),
+        const PostgresEnvironment server;
+        QVERIFY2(!server.host.isEmpty() && !server.loginUser.isEmpty(),
                  "no PostgreSQL server with a login role (scripts/test starts one)");
         QTemporaryDir folder;
         QFile aliases(folder.filePath(QStringLiteral("aliases.ini")));
         QVERIFY(aliases.open(QIODevice::WriteOnly));
         aliases.write(QStringLiteral("[Login]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=postgres\nUser=%3\n")
-                          .arg(host, port, role).toUtf8());
+                          .arg(server.host, server.port, server.loginUser).toUtf8());
         aliases.close();
 
         QString prefilled;
@@ -117,7 +116,7 @@ private Q_SLOTS:
             failure = e.Message();
         }
         QCOMPARE(m_boxes->dialogs.size(), 1);
-        QCOMPARE(prefilled, role);
+        QCOMPARE(prefilled, server.loginUser);
         QCOMPARE(failure.isEmpty(), opens);
         QVERIFY2(!failure.contains(typed), qPrintable(failure));
     }

@@ -10,6 +10,7 @@
 #include <QUuid>
 #include <stdexcept>
 
+#include "DatabaseFixture.h"
 #include "data/Session.h"
 
 namespace {
@@ -99,29 +100,14 @@ class PostgresFixture : public EngineFixture {
 public:
     PostgresFixture(const QString &folder, bool viaOdbc) : m_viaOdbc(viaOdbc)
     {
-        const QString host = qEnvironmentVariable("QUORVEL_TEST_PG_HOST");
-        const QString port = qEnvironmentVariable("QUORVEL_TEST_PG_PORT");
-        if (host.isEmpty() || port.isEmpty())
-            throw std::runtime_error("QUORVEL_TEST_PG_HOST and QUORVEL_TEST_PG_PORT are not set: "
-                                     "start the server with scripts/pg.sh start");
+        if (m_server.host.isEmpty())
+            throw std::runtime_error("QUORVEL_TEST_PG_HOST is not set: start the server with scripts/pg.sh start");
         m_database = QStringLiteral("quorvel_test_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        const QString refused = m_server.administer(QStringLiteral("CREATE DATABASE ") + m_database);
+        if (!refused.isEmpty())
+            throw std::runtime_error(refused.toStdString());
 
-        auto admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_admin);
-        admin.setHostName(host);
-        admin.setPort(port.toInt());
-        admin.setUserName(QStringLiteral("postgres"));
-        admin.setDatabaseName(QStringLiteral("postgres"));
-        admin.setConnectOptions(QStringLiteral("connect_timeout=5"));
-        if (!admin.open())
-            throw std::runtime_error(QString("no PostgreSQL server at " + host + ":" + port + ": "
-                                      + admin.lastError().text()).toStdString());
-        run(m_admin, QStringLiteral("CREATE DATABASE ") + m_database, {}).finish();
-
-        auto side = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_side);
-        side.setHostName(host);
-        side.setPort(port.toInt());
-        side.setUserName(QStringLiteral("postgres"));
-        side.setDatabaseName(m_database);
+        auto side = m_server.connection(m_side, m_database);
         if (!side.open())
             throw std::runtime_error(side.lastError().text().toStdString());
         run(m_side, QStringLiteral("SET client_min_messages = warning"), {}).finish();
@@ -131,32 +117,25 @@ public:
             // A test-only ODBC set-up: the DSNs of this run and nothing of the machine's.
             const QString dsn = QStringLiteral("[%1]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n"
                                                "Servername=%2\nPort=%3\nDatabase=%4\nUsername=%5\n\n");
-            const QString loginUser = qEnvironmentVariable("QUORVEL_TEST_PG_LOGIN_USER");
-            const QString ini = dsn.arg(QStringLiteral("QuorvelPgTest"), host, port, m_database, QStringLiteral("postgres"))
-                + dsn.arg(QStringLiteral("QuorvelPgBroken"), host, port, m_database + QStringLiteral("_missing"),
-                          QStringLiteral("postgres"))
-                + dsn.arg(QStringLiteral("QuorvelPgLogin"), host, port, QStringLiteral("postgres"), loginUser);
+            const QString ini = dsn.arg(QStringLiteral("QuorvelPgTest"), m_server.host, m_server.port, m_database, m_server.user)
+                + dsn.arg(QStringLiteral("QuorvelPgBroken"), m_server.host, m_server.port,
+                          m_database + QStringLiteral("_missing"), m_server.user)
+                + dsn.arg(QStringLiteral("QuorvelPgLogin"), m_server.host, m_server.port, m_server.adminDatabase, m_server.loginUser);
             writeFile(folder + QStringLiteral("/odbc.ini"), ini.toUtf8());
             writeFile(m_aliasFile, "[Test]\nDriver=ODBC\nDSN=QuorvelPgTest\n\n[Broken]\nDriver=ODBC\nDSN=QuorvelPgBroken\n");
             return;
         }
-        const QString aliases = QStringLiteral("[Test]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=%3\nUser=postgres\n\n"
+        const QString aliases = QStringLiteral("[Test]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=%3\nUser=%4\n\n"
                                                "[Broken]\nDriver=POSTGRES\nHost=%1\nPort=%2\nDatabase=%3_missing\n"
-                                               "User=postgres\n")
-                                    .arg(host, port, m_database);
+                                               "User=%4\n")
+                                    .arg(m_server.host, m_server.port, m_database, m_server.user);
         writeFile(m_aliasFile, aliases.toUtf8());
     }
     ~PostgresFixture() override
     {
         QSqlDatabase::database(m_side, false).close();
         QSqlDatabase::removeDatabase(m_side);
-        try {
-            run(m_admin, QStringLiteral("DROP DATABASE IF EXISTS ") + m_database + QStringLiteral(" WITH (FORCE)"), {})
-                .finish();
-        } catch (const std::exception &) {
-        }
-        QSqlDatabase::database(m_admin, false).close();
-        QSqlDatabase::removeDatabase(m_admin);
+        m_server.administer(QStringLiteral("DROP DATABASE IF EXISTS ") + m_database + QStringLiteral(" WITH (FORCE)"));
     }
 
     QString engineName() const override
@@ -168,8 +147,8 @@ public:
     {
         if (m_viaOdbc)
             return QStringLiteral("[%1]\nDriver=ODBC\nDSN=QuorvelPgLogin\nUser=%2\n").arg(alias, user);
-        return QStringLiteral("[%1]\nDriver=POSTGRES\nHost=%2\nPort=%3\nDatabase=postgres\nUser=%4\n")
-            .arg(alias, qEnvironmentVariable("QUORVEL_TEST_PG_HOST"), qEnvironmentVariable("QUORVEL_TEST_PG_PORT"), user);
+        return QStringLiteral("[%1]\nDriver=POSTGRES\nHost=%2\nPort=%3\nDatabase=%4\nUser=%5\n")
+            .arg(alias, m_server.host, m_server.port, m_server.adminDatabase, user);
     }
 
     void reset() override
@@ -203,7 +182,7 @@ public:
 private:
     bool m_viaOdbc;
     QString m_database;
-    QString m_admin = QStringLiteral("fixture-admin");
+    const PostgresEnvironment m_server;
     QString m_side = QStringLiteral("fixture-side");
 };
 

@@ -465,7 +465,8 @@ private Q_SLOTS:
             QCOMPARE(w.shownRow(), u8("1:別府:那覇"));
         } else {
             QVERIFY2(w.s.boxes.boxes.size() == 2, w.shown().constData());
-            QVERIFY2(w.s.boxes.boxes.last().text.contains(u8("見つかりません")), w.shown().constData());
+            QCOMPARE(w.s.boxes.boxes.last().text,
+                     u8("エリアス '%1' のデータベースファイル '%2' が見つかりません").arg(w.alias, path));
             QVERIFY(!f->Table1->Active());
             QVERIFY(!QFileInfo::exists(path));
         }

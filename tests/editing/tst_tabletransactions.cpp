@@ -24,9 +24,11 @@ class TableTransactionsTest : public QObject {
         QString alias;
         ScenarioDatabase *db = nullptr;
         QTreeWidgetItem *aliasNode = nullptr;
+        Backend backend = Backend::Sqlite;
 
-        bool prepare(Backend backend, const QStringList &extraTables = {})
+        bool prepare(Backend on, const QStringList &extraTables = {})
         {
+            backend = on;
             db = s.addAlias(backend, u8("売上"), &alias);
             if (!db->error().isEmpty()) {
                 qWarning("%s", qPrintable(db->error()));
@@ -299,6 +301,25 @@ private Q_SLOTS:
             "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
         return error.isEmpty();
     }
+    // The box a refused commit shows, word for word: the default error box
+    // ends a message with a full stop unless it already ends with one or
+    // with a closing bracket; a MessageDlg box shows it as it is.
+    static QString refusalText(const Sample &t, const QString &failure, bool defaultBox)
+    {
+        QString text = u8("コミットできません\n");
+        if (failure == QLatin1String("ended"))
+            text += u8("データベース '%1' への接続が切れました\n"
+                       "FATAL:  terminating connection due to administrator command\n(57P01)\n"
+                       "トランザクションは終了しました。変更は保存されませんでした。")
+                        .arg(t.alias);
+        else if (t.backend == Backend::Sqlite)
+            text += QStringLiteral("FOREIGN KEY constraint failed");
+        else
+            return text + QStringLiteral("ERROR:  insert or update on table \"child\" violates foreign key constraint "
+                                         "\"child_parent_id_fkey\"\nDETAIL:  Key (parent_id)=(99) is not present in "
+                                         "table \"parent\".\n(23503)");
+        return defaultBox ? text + QStringLiteral(".") : text;
+    }
     QStringList changedRows(const Sample &t, const QString &failure)
     {
         return failure == QLatin1String("deferred") ? t.db->column(QStringLiteral("SELECT id FROM child"))
@@ -326,7 +347,7 @@ private Q_SLOTS:
         const auto &box = t.s.boxes.boxes.first();
         QCOMPARE(box.caption, QStringLiteral("Quorvel")); // the default error box
         QCOMPARE(box.icon, ModalSeam::Icon::Error);
-        QVERIFY(!box.text.isEmpty());
+        QCOMPARE(box.text, refusalText(t, failure, true));
         // A transaction that survived stays with everything as the refused
         // commit left it; one lost with its session leaves nothing unsaved on
         // show: the table closes after the box.
@@ -401,7 +422,7 @@ private Q_SLOTS:
             QCOMPARE(boxes.at(i).text, Question);
         const auto &error = boxes.last();
         QCOMPARE(error.caption, closes ? u8("エラー") : QStringLiteral("Quorvel"));
-        QVERIFY(!error.text.isEmpty());
+        QCOMPARE(error.text, refusalText(t, failure, !closes));
         QCOMPARE(f->Table1->Active(), !closes);
         QCOMPARE(changedRows(t, failure), unchangedRows(failure));
         // The activation ended at the error: the other table did not open.
@@ -478,7 +499,7 @@ private Q_SLOTS:
         t.s.select(t.table(u8("商品")));
         QCOMPARE(t.s.boxes.boxes.size(), 1);
         QCOMPARE(t.s.boxes.boxes.first().caption, u8("エラー"));
-        QVERIFY(!t.s.boxes.boxes.first().text.isEmpty());
+        QCOMPARE(t.s.boxes.boxes.first().text, u8("テーブル '商品' が見つかりません"));
         TMainForm *f = t.s.form.get();
         QVERIFY(!f->Table1->Active());
         QVERIFY(!f->DBGrid1->isVisible());
