@@ -6,7 +6,10 @@
 #
 # Writes <build>/sample/{sample.db,aliases.ini} (beside quorvel_sample) and, beside the quorvel
 # binary in <build>, the CP932 files Name.txt, 社員.txt and 売上明細.txt.
-# A second run finds <build>/sample/.prepared and does nothing.
+# A second run finds <build>/sample/.prepared and does nothing more.
+# Beside the binary it also writes, when none is there, the Quorvel.ini an
+# installation starts with: the tree at the panel's design width, so the grid
+# of the sample table has room.
 set -euo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -22,4 +25,5 @@ if [[ ! -f $marker || ! -f $data/sample.db || ! -f $data/aliases.ini ]]; then
   "$build/sample/quorvel_sample" "$data" "$build" >&2
   touch "$marker"
 fi
+[[ -e $build/Quorvel.ini ]] || cp "$(dirname "${BASH_SOURCE[0]}")/../packaging/Quorvel.ini" "$build/Quorvel.ini"
 echo "$data/aliases.ini"

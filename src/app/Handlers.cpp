@@ -10,6 +10,7 @@
 void TMainForm::TreeView1Click() { m_databaseTree->TreeView1Click(); }
 void TMainForm::TreeView1Change() { m_databaseTree->TreeView1Change(); }
 void TMainForm::BuildAliasTree() { m_databaseTree->BuildAliasTree(); }
+void TMainForm::OpenFiles(const QStringList &paths) { m_databaseTree->OpenFiles(paths); }
 
 void TMainForm::OpenTableNode() { m_tableEditor->OpenTableNode(); }
 void TMainForm::Table1AfterOpen() { m_tableEditor->Table1AfterOpen(); }

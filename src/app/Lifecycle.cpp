@@ -20,6 +20,14 @@ void TMainForm::FormCreate()
     BuildAliasTree(); // guards itself with its own error box
 }
 
+void TMainForm::ShowInFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
 void TMainForm::DisplayHint()
 {
     StatusBar1->showMessage(Application::instance().Hint());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <memory>
 
 #include "platform/Graphics.h"
@@ -143,6 +144,12 @@ public:
     void Exit_FileMenuClick();               // the window's own
     void Commit_SpeedButtonClick();          // TableEditor
     void RollBack_SpeedButtonClick();        // TableEditor
+
+    // Database files from the command line or a second start, for this run
+    // only (DatabaseTree::OpenFiles).
+    void OpenFiles(const QStringList &paths);
+    // Brings the window to the front, restored when it was minimized.
+    void ShowInFront();
 
     // The open table and its state (CurrentDatabaseIndex, TableModified).
     TableEditor &tableEditor() const { return *m_tableEditor; }

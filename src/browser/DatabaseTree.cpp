@@ -76,11 +76,45 @@ void DatabaseTree::BuildAliasTree()
         m_tree->clear();
         // Read before the root exists: an engine that cannot list leaves the tree empty.
         Session::instance().GetAliasNames(AliasList);
-        QTreeWidgetItem *root = TreeNodes::addRoot(m_tree, m_images, QString::fromUtf8("データベース"));
-        addRecordedNodes(root, m_images, AliasList, QString(), 1, 2);
+        addRecordedNodes(addRoot(), m_images, AliasList, QString(), 1, 2);
         TreeNodes::fullExpand(m_tree);
     } catch (const Exception &error) {
         ReportError(error, ErrorBox::Dialog);
+    }
+}
+
+QTreeWidgetItem *DatabaseTree::addRoot()
+{
+    return TreeNodes::addRoot(m_tree, m_images, QString::fromUtf8("データベース"));
+}
+
+void DatabaseTree::OpenFiles(const QStringList &paths)
+{
+    QStringList names;
+    for (const QString &path : paths) {
+        const WaitCursor wait;
+        try {
+            names.append(Session::instance().AddFileAlias(path));
+        } catch (const Exception &error) {
+            ReportError(error, ErrorBox::Dialog);
+        }
+    }
+    if (names.isEmpty())
+        return;
+    // A tree whose building failed has no root yet.
+    QTreeWidgetItem *root = m_tree->topLevelItemCount() > 0 ? m_tree->topLevelItem(0) : addRoot();
+    const int first = root->childCount();
+    try {
+        const WaitCursor wait;
+        addRecordedNodes(root, m_images, names, QString(), 1, 2);
+    } catch (const Exception &error) {
+        ReportError(error, ErrorBox::Dialog); // the name map: the nodes are there
+    }
+    root->setExpanded(true);
+    // The selection's change runs the activation, with its own error box.
+    if (root->childCount() > first) {
+        m_tree->setCurrentItem(root->child(first));
+        m_tree->scrollToItem(root->child(first));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <functional>
 
 class ImageList;
@@ -19,11 +20,17 @@ public:
 
     // The root and one node per alias, once; its errors are shown in an error box.
     void BuildAliasTree();
+    // Database files handed over for this run: each becomes an alias node at
+    // the end of the alias level, and the first one's node is selected, which
+    // lists its tables. A file that is no database gets its own error box;
+    // the others still open.
+    void OpenFiles(const QStringList &paths);
     // The activation: by a click, and by a change of the selected node.
     void TreeView1Click();
     void TreeView1Change();
 
 private:
+    QTreeWidgetItem *addRoot();
     void ListAliasTables();
     // The node activation; false when it ended in an error box.
     bool activateSelectedNode();

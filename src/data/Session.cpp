@@ -14,6 +14,7 @@ struct Session::Private {
     std::unique_ptr<AliasRegistry> registry;
     std::vector<std::unique_ptr<Database>> databases;
     LoginPrompt *prompt = nullptr;
+    std::vector<AliasDefinition> openedFiles; // kept across re-readings of the alias file
 
     AliasRegistry &loadedRegistry()
     {
@@ -21,6 +22,8 @@ struct Session::Private {
             auto fresh = std::make_unique<AliasRegistry>(aliasFile.isEmpty() ? AliasRegistry::defaultAliasFile()
                                                                              : aliasFile);
             fresh->load();
+            for (const AliasDefinition &alias : openedFiles)
+                fresh->append(alias);
             registry = std::move(fresh);
         }
         return *registry;
@@ -118,6 +121,14 @@ Database &Session::OpenDatabase(const QString &alias)
     return *d->databases.back();
 }
 
+QString Session::AddFileAlias(const QString &path)
+{
+    AliasDefinition alias = d->loadedRegistry().openedFile(path);
+    d->openedFiles.push_back(alias);
+    d->registry->append(alias);
+    return alias.name;
+}
+
 void Session::setLoginPrompt(LoginPrompt *prompt)
 {
     d->prompt = prompt;
@@ -126,5 +137,6 @@ void Session::setLoginPrompt(LoginPrompt *prompt)
 void Session::setAliasFile(const QString &path)
 {
     d->aliasFile = path;
+    d->openedFiles.clear();
     d->registry.reset();
 }

@@ -33,8 +33,15 @@ public:
     // again where the server wants a password), keeping its position.
     Database &OpenDatabase(const QString &alias);
 
+    // Adds an SQLite database file as an alias for the rest of the run, at the
+    // end of the alias names, and returns its name (AliasRegistry::openedFile;
+    // raises EDatabaseError naming a file that is no database). The alias file
+    // is not written.
+    QString AddFileAlias(const QString &path);
+
     void setLoginPrompt(LoginPrompt *prompt); // not owned
-    // Tests point the session at their own alias file.
+    // Tests point the session at their own alias file; the files opened for
+    // the run so far go with the old one.
     void setAliasFile(const QString &path);
 
 private:

@@ -1,10 +1,13 @@
 #include "engine/AliasRegistry.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
 
 #include "engine/OdbcDataSources.h"
+#include "engine/PgServiceFile.h"
+#include "engine/SqliteFileCheck.h"
 #include "platform/Exceptions.h"
 #include "platform/RegularFile.h"
 
@@ -23,6 +26,24 @@ AliasDriver AliasRegistry::driverFromText(const QString &text)
         return AliasDriver::MariaDb;
     return AliasDriver::Unknown;
 }
+
+namespace {
+
+// An alias that a source other than the alias file declares by its name.
+AliasDefinition declaredAlias(const QString &name, AliasDriver driver, AliasOrigin origin)
+{
+    AliasDefinition alias;
+    alias.name = name;
+    alias.driver = driver;
+    alias.driverText = driver == AliasDriver::Odbc       ? QStringLiteral("ODBC")
+                       : driver == AliasDriver::Postgres ? QStringLiteral("POSTGRES")
+                                                         : QStringLiteral("SQLITE");
+    alias.settings.name = name;
+    alias.origin = origin;
+    return alias;
+}
+
+} // namespace
 
 QString AliasRegistry::defaultAliasFile()
 {
@@ -70,15 +91,18 @@ void AliasRegistry::load()
     }
 
     for (const QString &dsn : odbcDataSourceNames()) {
-        if (foldedNames.contains(dsn.toCaseFolded()))
-            continue;
-        AliasDefinition alias;
-        alias.name = dsn;
-        alias.driver = AliasDriver::Odbc;
-        alias.driverText = QStringLiteral("ODBC");
-        alias.settings.name = dsn;
-        alias.settings.entries.append({QStringLiteral("DSN"), dsn});
-        add(std::move(alias));
+        if (!foldedNames.contains(dsn.toCaseFolded())) {
+            AliasDefinition alias = declaredAlias(dsn, AliasDriver::Odbc, AliasOrigin::OdbcManager);
+            alias.settings.entries.append({QStringLiteral("DSN"), dsn});
+            add(std::move(alias));
+        }
+    }
+    for (const QString &service : PgServiceFile::names()) {
+        if (!foldedNames.contains(service.toCaseFolded())) {
+            AliasDefinition alias = declaredAlias(service, AliasDriver::Postgres, AliasOrigin::ServiceFile);
+            alias.pgService = service;
+            add(std::move(alias));
+        }
     }
 }
 
@@ -94,4 +118,28 @@ const AliasDefinition *AliasRegistry::find(const QString &name) const
 {
     const auto found = m_index.constFind(name);
     return found == m_index.cend() ? nullptr : &m_aliases[found.value()];
+}
+
+AliasDefinition AliasRegistry::openedFile(const QString &path) const
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    checkSqliteFile(absolute);
+    QSet<QString> taken;
+    for (const auto &alias : m_aliases)
+        taken.insert(alias.name.toCaseFolded());
+    const QString base = QFileInfo(absolute).fileName();
+    QString name = base;
+    for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
+        name = QStringLiteral("%1 (%2)").arg(base).arg(n);
+
+    AliasDefinition alias = declaredAlias(name, AliasDriver::Sqlite, AliasOrigin::OpenedFile);
+    alias.settings.entries.append({QStringLiteral("Database"), absolute});
+    alias.baseFolder = QFileInfo(absolute).absolutePath();
+    return alias;
+}
+
+void AliasRegistry::append(AliasDefinition alias)
+{
+    m_index.insert(alias.name, m_aliases.size());
+    m_aliases.push_back(std::move(alias));
 }

@@ -28,6 +28,15 @@ public:
     // Exact, case-sensitive match; nullptr when unknown.
     const AliasDefinition *find(const QString &name) const;
 
+    // An SQLite database file opened for one run: an alias at the end of the
+    // list, named after the file, with " (2)", " (3)" ... when an alias already
+    // holds that name regardless of letter case. Raises EDatabaseError naming
+    // the file when it is no SQLite database (SqliteFileCheck); the file is
+    // never created.
+    AliasDefinition openedFile(const QString &path) const;
+    // Appends an alias made by openedFile(); load() drops it again.
+    void append(AliasDefinition alias);
+
 private:
     QString m_aliasFile;
     std::vector<AliasDefinition> m_aliases;

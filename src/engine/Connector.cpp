@@ -105,6 +105,14 @@ void setServer(QSqlDatabase &db, const AliasDefinition &alias)
     db.setDatabaseName(alias.value(QStringLiteral("Database")));
 }
 
+// A value quoted as libpq's connection strings take it.
+QString conninfoValue(QString value)
+{
+    value.replace(u'\\', QStringLiteral("\\\\"));
+    value.replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + value + u'\'';
+}
+
 bool postgresWantsPassword(const QSqlError &error)
 {
     const QString text = error.databaseText() + error.driverText();
@@ -190,6 +198,8 @@ std::unique_ptr<Connection> openPostgres(const AliasDefinition &alias, LoginProm
         }
         options += QStringLiteral(";sslmode=") + sslMode;
     }
+    if (!alias.pgService.isEmpty())
+        options += QStringLiteral(";service=") + conninfoValue(alias.pgService);
     db.setConnectOptions(options);
     openWithLogin(pending, alias, prompt, postgresWantsPassword);
     return finish(pending, alias, std::make_unique<PostgresDialect>());

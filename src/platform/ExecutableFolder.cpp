@@ -33,18 +33,32 @@ QString filesFolderFor(const QString &binaryFolder, const QString &configHome)
     return QDir::cleanPath(configHome) + QStringLiteral("/quorvel/");
 }
 
+void copyInstalledSettings(const QString &binaryFolder, const QString &filesFolder)
+{
+    if (QDir(filesFolder) == QDir(binaryFolder))
+        return;
+    const QString target = filesFolder + QStringLiteral("Quorvel.ini");
+    // exists() is false for a dangling link too; copying then would write through it.
+    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink())
+        return;
+    const QString source = binaryFolder + QLatin1String(kInstalledSettings);
+    if (QFileInfo(source).isFile())
+        QFile::copy(source, target);
+}
+
 QString ExecutableFolder()
 {
     if (!overrideFolder().isEmpty())
         return overrideFolder();
     static const QString folder = [] {
         const QString path = QCoreApplication::applicationFilePath();
-        const QString chosen = filesFolderFor(
-            path.left(path.lastIndexOf(QLatin1Char('/')) + 1),
-            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        const QString binaryFolder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+        const QString chosen =
+            filesFolderFor(binaryFolder, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
         // The per-user folder may not exist yet; the files' writers do not
         // create folders.
         QDir().mkpath(chosen);
+        copyInstalledSettings(binaryFolder, chosen);
         return chosen;
     }();
     return folder;

@@ -53,27 +53,69 @@ QString Result::reason() const
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-Result read(const QString &path, qint64 limit)
+namespace {
+
+// Opens a regular file for reading; `result` tells why not when it returns -1.
+int openRegular(const QString &path, Result &result)
 {
     // O_NONBLOCK: opening a FIFO must not wait for a writer, nor a device for
     // its line; it changes nothing for a regular file.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        return failure(error == ENOENT || error == ENOTDIR ? Status::Missing : Status::Failed, error);
+        result = failure(error == ENOENT || error == ENOTDIR ? Status::Missing : Status::Failed, error);
+        return -1;
     }
-    const Descriptor file(fd);
     struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return failure(Status::Failed, errno);
-    if (!S_ISREG(info.st_mode))
-        return failure(Status::NotRegular, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-    if (info.st_size > limit)
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = errno;
+        result = S_ISREG(info.st_mode) || info.st_mode == 0
+            ? failure(Status::Failed, error)
+            : failure(Status::NotRegular, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        ::close(fd);
+        return -1;
+    }
+    result.bytes.resize(qsizetype(info.st_size));
+    return fd;
+}
+
+} // namespace
+
+Result readStart(const QString &path, qint64 count)
+{
+    Result result;
+    const Descriptor file(openRegular(path, result));
+    if (file.get() < 0)
+        return result;
+    result.bytes.resize(qsizetype(count));
+    qsizetype got = 0;
+    while (got < result.bytes.size()) {
+        const ssize_t n = ::read(file.get(), result.bytes.data() + got, size_t(result.bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failure(Status::Failed, errno);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    result.bytes.truncate(got);
+    result.status = Status::Read;
+    return result;
+}
+
+Result read(const QString &path, qint64 limit)
+{
+    Result result;
+    const Descriptor file(openRegular(path, result));
+    if (file.get() < 0)
+        return result;
+    const int fd = file.get();
+    if (result.bytes.size() > limit)
         return failure(Status::TooLarge, EFBIG);
 
     // The file may grow after fstat: read one byte past the limit to see it.
-    Result result;
-    result.bytes.resize(qsizetype(info.st_size) + 1);
+    result.bytes.resize(result.bytes.size() + 1);
     qsizetype got = 0;
     for (;;) {
         if (got == result.bytes.size()) {

@@ -33,5 +33,8 @@ struct Result {
 };
 
 Result read(const QString &path, qint64 limit = kMaxBytes);
+// The first `count` bytes of a regular file (fewer when it is shorter), with
+// the same refusals; its size is no fault.
+Result readStart(const QString &path, qint64 count);
 
 } // namespace RegularFile

@@ -12,7 +12,8 @@
 #include "HostileFile.h"
 
 // The alias list: the alias file's sections in file order, then the ODBC
-// manager's data sources the file does not name. Bad entries surface only
+// manager's data sources the file does not name, then the services of
+// PostgreSQL's service files that no alias before names. Bad entries surface only
 // when their alias is opened.
 class AliasRegistryTest : public QObject {
     Q_OBJECT
@@ -31,8 +32,10 @@ private Q_SLOTS:
 
 private:
     void writeOdbcSources(const QByteArray &ini);
+    void writeServices(const QByteArray &user, const QByteArray &system);
     QString writeAliases(const QByteArray &utf8);
     QTemporaryDir m_odbc;
+    QTemporaryDir m_services;
     std::unique_ptr<QTemporaryDir> m_folder;
 };
 
@@ -44,12 +47,27 @@ void AliasRegistryTest::initTestCase()
     qputenv("ODBCINI", QFile::encodeName(m_odbc.filePath(QStringLiteral("user.ini"))));
     QFile(m_odbc.filePath(QStringLiteral("odbcinst.ini"))).open(QIODevice::WriteOnly);
     QFile(m_odbc.filePath(QStringLiteral("user.ini"))).open(QIODevice::WriteOnly);
+    // Nothing of the machine's service files: this run's only.
+    QVERIFY(m_services.isValid());
+    qputenv("PGSERVICEFILE", QFile::encodeName(m_services.filePath(QStringLiteral("user.conf"))));
+    qputenv("PGSYSCONFDIR", QFile::encodeName(m_services.path()));
 }
 
 void AliasRegistryTest::init()
 {
     m_folder = std::make_unique<QTemporaryDir>();
     writeOdbcSources({});
+    writeServices({}, {});
+}
+
+void AliasRegistryTest::writeServices(const QByteArray &user, const QByteArray &system)
+{
+    const std::pair<const char *, const QByteArray &> files[] = {{"user.conf", user}, {"pg_service.conf", system}};
+    for (const auto &[name, bytes] : files) {
+        QFile file(m_services.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
 }
 
 void AliasRegistryTest::writeOdbcSources(const QByteArray &ini)
@@ -72,30 +90,48 @@ void AliasRegistryTest::aliasesKeepFileOrderThenOdbcSources_data()
 {
     QTest::addColumn<QByteArray>("aliases");
     QTest::addColumn<QByteArray>("odbc");
+    QTest::addColumn<QByteArray>("userServices");
+    QTest::addColumn<QByteArray>("systemServices");
     QTest::addColumn<QStringList>("names");
 
     const QByteArray sources = "[Ledger]\nDriver=/nowhere/driver.so\n\n[zeta]\nDriver=/nowhere/driver.so\n";
     QTest::addRow("file order, not sorted")
         << QByteArray("[Zulu]\nDriver=SQLITE\nDatabase=z.db\n[Alpha]\nDriver=SQLITE\nDatabase=a.db\n") << QByteArray()
-        << QStringList{"Zulu", "Alpha"};
+        << QByteArray() << QByteArray() << QStringList{"Zulu", "Alpha"};
     QTest::addRow("ODBC sources follow the file")
-        << QByteArray("[Sample]\nDriver=SQLITE\nDatabase=s.db\n") << sources << QStringList{"Sample", "Ledger", "zeta"};
+        << QByteArray("[Sample]\nDriver=SQLITE\nDatabase=s.db\n") << sources << QByteArray() << QByteArray()
+        << QStringList{"Sample", "Ledger", "zeta"};
     QTest::addRow("a source the file names is not repeated")
-        << QByteArray("[ZETA]\nDriver=ODBC\nDSN=zeta\n") << sources << QStringList{"ZETA", "Ledger"};
+        << QByteArray("[ZETA]\nDriver=ODBC\nDSN=zeta\n") << sources << QByteArray() << QByteArray()
+        << QStringList{"ZETA", "Ledger"};
     QTest::addRow("Japanese names, BOM, comments and blanks")
         << QByteArray("\xEF\xBB\xBF; comment\n# another\n\n  [ 人事 ]  \nDriver=POSTGRES\n[Legacy]\nDriver=ODBC\n")
-        << QByteArray() << QStringList{QString::fromUtf8("人事"), "Legacy"};
+        << QByteArray() << QByteArray() << QByteArray() << QStringList{QString::fromUtf8("人事"), "Legacy"};
     QTest::addRow("the first of two equal sections wins")
-        << QByteArray("[A]\nDriver=SQLITE\n[B]\nDriver=SQLITE\n[A]\nDriver=ODBC\n") << QByteArray()
-        << QStringList{"A", "B"};
+        << QByteArray("[A]\nDriver=SQLITE\n[B]\nDriver=SQLITE\n[A]\nDriver=ODBC\n") << QByteArray() << QByteArray()
+        << QByteArray() << QStringList{"A", "B"};
+    QTest::addRow("services follow the ODBC sources, the user's file first")
+        << QByteArray("[Sample]\nDriver=SQLITE\nDatabase=s.db\n") << sources
+        << QByteArray("[hr]\nhost=db1\n\n[ops]\nhost=db2\n") << QByteArray("[warehouse]\nhost=db3\n")
+        << QStringList{"Sample", "Ledger", "zeta", "hr", "ops", "warehouse"};
+    QTest::addRow("a service named before, in any case, is not repeated")
+        << QByteArray("[HR]\nDriver=SQLITE\nDatabase=s.db\n") << sources
+        << QByteArray("[hr]\n[ZETA]\n[extra]\n") << QByteArray("[Extra]\n[sys]\n[Hr]\n")
+        << QStringList{"HR", "Ledger", "zeta", "extra", "sys"};
+    QTest::addRow("a line the reader cannot take ends its file's services")
+        << QByteArray() << QByteArray() << QByteArray("[before]\nhost=h\nno equals sign\n[after]\n")
+        << QByteArray("[system]\n") << QStringList{"before", "system"};
 }
 
 void AliasRegistryTest::aliasesKeepFileOrderThenOdbcSources()
 {
     QFETCH(QByteArray, aliases);
     QFETCH(QByteArray, odbc);
+    QFETCH(QByteArray, userServices);
+    QFETCH(QByteArray, systemServices);
     QFETCH(QStringList, names);
     writeOdbcSources(odbc);
+    writeServices(userServices, systemServices);
     Session session;
     session.setAliasFile(writeAliases(aliases));
     QStringList listed{QStringLiteral("stale")};

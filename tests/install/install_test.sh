@@ -2,7 +2,8 @@
 # Installs the built program into a temporary prefix and checks what a user
 # gets: the files in their standard places, a launcher entry and AppStream data
 # that validate, settings kept in $XDG_CONFIG_HOME/quorvel/ and none in the
-# prefix, and a Debian package that names its run-time dependencies.
+# prefix, a first start that leaves the grid room beside the tree, and a Debian
+# package that names its run-time dependencies.
 set -euo pipefail
 build="$1"
 source_dir="$2"
@@ -15,7 +16,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 id=org.quorvel.Quorvel
 for f in bin/quorvel share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
-         share/icons/hicolor/scalable/apps/$id.svg share/quorvel/installed; do
+         share/icons/hicolor/scalable/apps/$id.svg share/quorvel/installed share/quorvel/Quorvel.ini; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
 [ -x "$prefix/bin/quorvel" ] || fail "bin/quorvel is not executable"
@@ -25,7 +26,14 @@ appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" || fail
 grep -qx "Categories=Development;Database;" "$prefix/share/applications/$id.desktop" || fail "categories"
 grep -q "^Name\[ja\]=" "$prefix/share/applications/$id.desktop" || fail "no Japanese name"
 grep -q "^Comment\[ja\]=" "$prefix/share/applications/$id.desktop" || fail "no Japanese comment"
+# File managers hand SQLite files to the program.
+grep -qx "Exec=quorvel %F" "$prefix/share/applications/$id.desktop" || fail "Exec takes no files"
+grep -qx "MimeType=application/vnd.sqlite3;application/x-sqlite3;" "$prefix/share/applications/$id.desktop" \
+  || fail "no SQLite MIME types"
 grep -q "<svg" "$prefix/share/icons/hicolor/scalable/apps/$id.svg" || fail "icon is no SVG"
+# The first start's settings: CP932 (ASCII here) with CR LF, the panel's design width.
+cmp <(printf '[MainForm]\r\nPanelWidth=233\r\n') "$prefix/share/quorvel/Quorvel.ini" \
+  || fail "share/quorvel/Quorvel.ini: $(od -c "$prefix/share/quorvel/Quorvel.ini")"
 
 # The alias manager beside it, with its own launcher entry.
 aliases_entry="$prefix/share/applications/${id}Aliases.desktop"
@@ -65,7 +73,8 @@ source "$source_dir/tests/smoke/xserver.sh"
 start_xvfb
 start_openbox
 
-: > "$work/aliases.ini"
+# An alias "Sample" with the tables 商品 and 顧客 (make_sample of the smoke tests).
+"$build/tests/smoke/make_sample" "$work"
 QUORVEL_ALIASES="$work/aliases.ini" ODBCSYSINI="$work" ODBCINI="$work/odbc.ini" \
   "$prefix/bin/quorvel" >"$work/out.log" 2>&1 &
 app_pid=$!
@@ -78,6 +87,26 @@ fi
 # On X11 a launcher matches the window to its entry by the entry's StartupWMClass.
 wm_class="$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/$id.desktop")"
 xprop -id "$window" WM_CLASS | grep -q "\"$wm_class\"" || fail "window class is not $wm_class"
+
+# The first start took the installation's settings into the user's folder.
+tr -d '\r' < "$XDG_CONFIG_HOME/quorvel/Quorvel.ini" 2>/dev/null | grep -qx 'PanelWidth=233' \
+  || { ls -la "$XDG_CONFIG_HOME/quorvel" || true; fail "first start wrote no PanelWidth=233"; }
+
+# A table opened from the tree shows in the grid: the window's lower right
+# part, below the tree's few rows and right of the tree panel, changes.
+read -r win_x win_y win_w win_h < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF}
+  /Absolute upper-left Y/ {y=$NF} /^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print x, y, w, h}')
+area="$((win_w - 270))x$((win_h / 2 - 40))+$((win_x + 260))+$((win_y + win_h / 2))"
+shot() { import -window root -crop "$area" +repage "$work/$1.png"; }
+xdotool mousemove --sync "$((win_x + 60))" "$((win_y + win_h - 60))" click 1; sleep 0.5
+xdotool key Home; sleep 0.3            # the root
+xdotool key Down; sleep 1              # Sample: lists its tables
+xdotool key Right; sleep 0.5           # expanded
+shot before
+xdotool key Down; sleep 1              # 商品: opens in the grid
+shot after
+[ "$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 || true)" != 0 ] \
+  || fail "the grid did not show beside the tree (window ${win_w}x${win_h})"
 
 close_and_check "$work/out.log" program
 
@@ -94,7 +123,10 @@ close_and_check "$work/aliases.log" "alias manager"
 [ -f "$XDG_CONFIG_HOME/quorvel/Quorvel.ini" ] || { ls -laR "$home"; fail "no Quorvel.ini in \$XDG_CONFIG_HOME/quorvel/"; }
 grep -q '^\[MainForm\]' "$XDG_CONFIG_HOME/quorvel/Quorvel.ini" || fail "Quorvel.ini holds no settings"
 [ -e "$XDG_CONFIG_HOME/quorvel/Temp_Table.dat" ] && fail "Temp_Table.dat left behind"
-stray="$(find "$prefix" -name 'Quorvel.ini' -o -name 'Temp_Table.dat' -o -name 'Name.txt')"
+stray="$(find "$prefix" \( -name 'Quorvel.ini' -o -name 'Temp_Table.dat' -o -name 'Name.txt' \) \
+         ! -path "$prefix/share/quorvel/Quorvel.ini")"
+cmp -s <(printf '[MainForm]\r\nPanelWidth=233\r\n') "$prefix/share/quorvel/Quorvel.ini" \
+  || fail "the installed Quorvel.ini was written to"
 [ -z "$stray" ] || fail "files written into the prefix: $stray"
 
 # The Debian package, with the dependencies no linker sees and those dpkg-shlibdeps computed.
@@ -110,7 +142,7 @@ done
 [ -n "$(dpkg-deb --field "$deb" Maintainer)" ] || fail "no maintainer"
 contents="$(dpkg-deb --contents "$deb")"
 for f in ./usr/bin/quorvel ./usr/bin/quorvel-aliases ./usr/share/applications/${id}Aliases.desktop \
-         ./usr/share/quorvel/installed ./usr/share/applications/$id.desktop \
+         ./usr/share/quorvel/installed ./usr/share/quorvel/Quorvel.ini ./usr/share/applications/$id.desktop \
          ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/$id.svg; do
   grep -q " $f\$" <<<"$contents" || fail "package lacks $f"
 done

@@ -70,6 +70,53 @@ private Q_SLOTS:
                  configHome() + QStringLiteral("/quorvel/"));
     }
 
+    // An installation's first start copies its settings into the user's folder;
+    // a folder that has its own, or the build folder, keeps what it has.
+    void installedSettingsSeedAFirstStart_data()
+    {
+        QTest::addColumn<bool>("inConfig");   // the files folder is the per-user one
+        QTest::addColumn<bool>("laidDown");   // share/quorvel/Quorvel.ini is laid down
+        QTest::addColumn<QByteArray>("before"); // Quorvel.ini in the files folder; null: none
+        QTest::addColumn<QByteArray>("after");  // null: still none
+
+        const QByteArray installed("[MainForm]\r\nPanelWidth=233\r\n");
+        const QByteArray users("[MainForm]\r\nPanelWidth=500\r\nTop=10\r\n");
+        QTest::addRow("first start of an installation") << true << true << QByteArray() << installed;
+        QTest::addRow("the user's own settings stay") << true << true << users << users;
+        QTest::addRow("run from the build folder") << false << true << QByteArray() << QByteArray();
+        QTest::addRow("nothing laid down") << true << false << QByteArray() << QByteArray();
+    }
+    void installedSettingsSeedAFirstStart()
+    {
+        QFETCH(bool, inConfig);
+        QFETCH(bool, laidDown);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const QByteArray installed("[MainForm]\r\nPanelWidth=233\r\n");
+        QVERIFY(QDir(m_root->path()).mkpath(QStringLiteral("prefix/share/quorvel")));
+        if (laidDown) {
+            QFile file(m_root->filePath(QStringLiteral("prefix/share/quorvel/Quorvel.ini")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(installed);
+        }
+        const QString files = inConfig ? QString(configHome() + QStringLiteral("/quorvel/"))
+                                       : QString(binaryFolder() + QLatin1Char('/'));
+        QVERIFY(QDir().mkpath(files));
+        if (!before.isNull()) {
+            QFile file(files + QStringLiteral("Quorvel.ini"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before);
+        }
+        copyInstalledSettings(binaryFolder() + QLatin1Char('/'), files);
+        QFile result(files + QStringLiteral("Quorvel.ini"));
+        if (after.isNull()) {
+            QVERIFY(!result.exists());
+            return;
+        }
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        QCOMPARE(result.readAll(), after);
+    }
+
     void overrideAnswersWithTrailingSlash()
     {
         setExecutableFolderOverride(binaryFolder());

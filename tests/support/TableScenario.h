@@ -61,6 +61,9 @@ public:
         setExecutableFolderOverride(folder);
         qputenv("ODBCSYSINI", temp.path().toLocal8Bit());
         qputenv("ODBCINI", temp.filePath(QStringLiteral("odbc.ini")).toLocal8Bit());
+        // No PostgreSQL service of the machine's: they list as aliases.
+        qputenv("PGSERVICEFILE", temp.filePath(QStringLiteral("pg_service_none.conf")).toLocal8Bit());
+        qputenv("PGSYSCONFDIR", temp.path().toLocal8Bit());
     }
     ~TableScenario()
     {
