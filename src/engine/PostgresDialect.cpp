@@ -1,4 +1,5 @@
 #include "engine/PostgresDialect.h"
+#include "engine/PostgresHandle.h"
 
 #include <algorithm>
 #include <QSqlDriver>
@@ -75,15 +76,7 @@ namespace {
 
 PGconn *libpqHandle(const Connection &connection)
 {
-    const QSqlDatabase db = connection.database();
-    if (!db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    // QPSQL names the type by libpq's struct tag.
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.constData());
+    return PostgresHandle::of(connection);
 }
 
 } // namespace

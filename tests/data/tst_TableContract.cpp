@@ -18,6 +18,7 @@
 #include "SessionContract.h"
 #include "SqliteOnlyTest.h"
 #include "TransactionContract.h"
+#include "TransferContract.h"
 
 namespace {
 
@@ -82,6 +83,8 @@ int main(int argc, char **argv)
         status |= QTest::qExec(&transactions, argc, argv);
         ColumnTypeContract columnTypes(*fixture);
         status |= QTest::qExec(&columnTypes, argc, argv);
+        TransferContract transfer(*fixture);
+        status |= QTest::qExec(&transfer, argc, argv);
         SessionContract sessions(*fixture);
         status |= QTest::qExec(&sessions, argc, argv);
         if (engine == QStringLiteral("sqlite")) {

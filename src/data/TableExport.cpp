@@ -1,0 +1,104 @@
+#include "data/TableExport.h"
+
+#include <QSaveFile>
+
+#include "data/Field.h"
+#include "data/FieldText.h"
+#include "data/Table.h"
+#include "engine/ColumnList.h"
+#include "engine/Connection.h"
+#include "engine/RowStream.h"
+#include "engine/SqlDialect.h"
+#include "engine/TableSchema.h"
+#include "platform/CsvWriter.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+constexpr qint64 reportEvery = 1000;
+
+QString selectSql(const Table &table, const QVector<int> &columns, const RowSelection &selection)
+{
+    const TableSchema &schema = table.schema();
+    const ColumnList list(table.connection(), schema);
+    QStringList reads;
+    for (const int column : columns)
+        reads.append(list.whole(column));
+    QString sql = QStringLiteral("SELECT ") + reads.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+        + schema.quotedName;
+    if (!selection.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + selection.where;
+    if (!selection.orderBy.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + selection.orderBy;
+    else if (schema.hasKey())
+        sql += QStringLiteral(" ORDER BY ") + schema.keyExpressions.join(QStringLiteral(", "));
+    return sql;
+}
+
+EInOutError fileError(const QSaveFile &file)
+{
+    return EInOutError(QString::fromUtf8("ファイル '%1' に書き込めません: %2").arg(file.fileName(), file.errorString()),
+                       0);
+}
+
+} // namespace
+
+qint64 TableExport::write(Table &table, const QString &path, const CsvExportOptions &options,
+                          const TransferProgress &progress, const RowSelection &selection)
+{
+    QVector<int> columns = options.columns;
+    if (columns.isEmpty()) {
+        for (int i = 0; i < table.FieldCount(); ++i)
+            columns.append(i);
+    }
+    QStringList names;
+    QStringList titles;
+    QVector<FieldKind> kinds;
+    for (const int column : columns) {
+        const Field &field = *table.Fields().at(size_t(column));
+        names.append(field.FieldName());
+        titles.append(field.DisplayLabel());
+        kinds.append(field.Kind());
+    }
+
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false); // never a half-written file in the old one's place
+    if (!file.open(QIODevice::WriteOnly))
+        throw fileError(file);
+
+    qint64 rows = 0;
+    Connection &connection = table.connection();
+    auto work = [&] {
+        CsvWriter writer(file, options.format, titles);
+        if (options.titles)
+            writer.writeHeader(options.headers.isEmpty() ? titles : options.headers);
+        RowStream stream(connection, selectSql(table, columns, selection), selection.values,
+                         QString::fromUtf8("CSV に書き出せません"));
+        QVariantList row;
+        std::vector<CsvValue> values(size_t(columns.size()));
+        while (stream.next(row)) {
+            for (qsizetype i = 0; i < columns.size(); ++i) {
+                const QVariant &value = row.at(i);
+                values[size_t(i)] = value.isValid() ? CsvValue(FieldText::format(value, kinds.at(i))) : std::nullopt;
+            }
+            writer.writeRow(values);
+            ++rows;
+            if (rows % reportEvery == 0) {
+                progress.done(rows);
+                progress.stepped();
+            }
+        }
+        writer.flush();
+    };
+    // A failed statement aborts a PostgreSQL transaction unless a savepoint
+    // holds it; an engine that defers BEGIN has no transaction to guard yet
+    // (and a savepoint would begin it, holding the file's lock).
+    if (connection.dialect().defersBegin())
+        work();
+    else
+        connection.inSavepoint(work);
+    progress.done(rows);
+    if (!file.commit())
+        throw fileError(file);
+    return rows;
+}
