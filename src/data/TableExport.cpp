@@ -98,6 +98,7 @@ qint64 TableExport::write(Table &table, const QString &path, const CsvExportOpti
     else
         connection.inSavepoint(work);
     progress.done(rows);
+    progress.stepped(); // a cancel that came with the last rows still leaves no file
     if (!file.commit())
         throw fileError(file);
     return rows;

@@ -155,6 +155,8 @@ TableSchema SqliteDialect::describeTable(Connection &connection, const QString &
         return schema;
     };
 
+    for (const auto &part : primaryKey)
+        schema.primaryKeyColumns.append(part.second);
     if (withoutRowid)
         return keyedByPrimaryKey();
 
