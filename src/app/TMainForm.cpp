@@ -14,6 +14,7 @@
 #include "browser/TreeClickRelay.h"
 #include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"
+#include "controls/LongWork.h"
 #include "controls/Resources.h"
 #include "data/DataSource.h"
 #include "data/Session.h"
@@ -317,6 +318,8 @@ TMainForm::~TMainForm()
 bool TMainForm::prepare()
 {
     initResources();
+    // Long statements and jobs show the progress box and can be cancelled.
+    LongWork::install();
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Quorvel"));

@@ -1,13 +1,14 @@
 #include "data/TableExport.h"
 
 #include <QSaveFile>
+#include <exception>
 
 #include "data/Field.h"
 #include "data/FieldText.h"
 #include "data/Table.h"
 #include "engine/ColumnList.h"
 #include "engine/Connection.h"
-#include "engine/RowStream.h"
+#include "engine/LongStatement.h"
 #include "engine/SqlDialect.h"
 #include "engine/TableSchema.h"
 #include "platform/CsvWriter.h"
@@ -67,16 +68,15 @@ qint64 TableExport::write(Table &table, const QString &path, const CsvExportOpti
         throw fileError(file);
 
     qint64 rows = 0;
-    Connection &connection = table.connection();
-    auto work = [&] {
-        CsvWriter writer(file, options.format, titles);
-        if (options.titles)
-            writer.writeHeader(options.headers.isEmpty() ? titles : options.headers);
-        RowStream stream(connection, selectSql(table, columns, selection), selection.values,
-                         QString::fromUtf8("CSV に書き出せません"));
-        QVariantList row;
-        std::vector<CsvValue> values(size_t(columns.size()));
-        while (stream.next(row)) {
+    CsvWriter writer(file, options.format, titles);
+    if (options.titles)
+        writer.writeHeader(options.headers.isEmpty() ? titles : options.headers);
+    std::vector<CsvValue> values(size_t(columns.size()));
+    // A fault of the file or a cancel between rows stops the statement; it
+    // is raised once the statement has given the connection back.
+    std::exception_ptr stopped;
+    const auto sink = [&](QVariantList &&row) {
+        try {
             for (qsizetype i = 0; i < columns.size(); ++i) {
                 const QVariant &value = row.at(i);
                 values[size_t(i)] = value.isValid() ? CsvValue(FieldText::format(value, kinds.at(i))) : std::nullopt;
@@ -87,16 +87,17 @@ qint64 TableExport::write(Table &table, const QString &path, const CsvExportOpti
                 progress.done(rows);
                 progress.stepped();
             }
+            return true;
+        } catch (...) {
+            stopped = std::current_exception();
+            return false;
         }
-        writer.flush();
     };
-    // A failed statement aborts a PostgreSQL transaction unless a savepoint
-    // holds it; an engine that defers BEGIN has no transaction to guard yet
-    // (and a savepoint would begin it, holding the file's lock).
-    if (connection.dialect().defersBegin())
-        work();
-    else
-        connection.inSavepoint(work);
+    LongStatement::run(table.connection(), selectSql(table, columns, selection), selection.values,
+                       QString::fromUtf8("CSV に書き出せません"), sink);
+    if (stopped)
+        std::rethrow_exception(stopped);
+    writer.flush();
     progress.done(rows);
     progress.stepped(); // a cancel that came with the last rows still leaves no file
     if (!file.commit())

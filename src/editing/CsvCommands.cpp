@@ -4,6 +4,7 @@
 #include <QFileDialog>
 
 #include "controls/DBGrid.h"
+#include "controls/LongWork.h"
 #include "data/Table.h"
 #include "data/TableExport.h"
 #include "data/TableImport.h"
@@ -13,7 +14,7 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/ModalSeam.h"
-#include "platform/WaitCursor.h"
+#include "engine/CancelToken.h"
 
 CsvCommands::CsvCommands(Table *table, DBGrid *grid, QWidget *dialogParent, QObject *parent)
     : QObject(parent), m_table(table), m_grid(grid), m_dialogParent(dialogParent),
@@ -57,8 +58,13 @@ void CsvCommands::run(const Job &job) const
         m_runner(job);
         return;
     }
-    const WaitCursor wait;
-    job(TransferProgress{});
+    // The progress box shows the rows done and offers キャンセル.
+    LongWork::run([&job](CancelToken &token) {
+        TransferProgress progress;
+        progress.step = [&token] { token.breathe(); };
+        progress.rows = [&token](qint64 rows) { token.report(QString::fromUtf8("%1 行").arg(rows)); };
+        job(progress);
+    });
 }
 
 void CsvCommands::ExportCsv()

@@ -28,9 +28,9 @@ public:
     void ImportCsv();
     void updateActions();
 
-    // How the work runs: by default plainly, with a wait cursor. A runner
-    // that shows progress and offers a cancel calls `job` with its own
-    // TransferProgress and raises what the job raises.
+    // How the work runs: by default as long work (LongWork::run: the
+    // progress box with the rows done and キャンセル). Another runner calls
+    // `job` with its own TransferProgress and raises what the job raises.
     using Job = std::function<void(const TransferProgress &)>;
     using Runner = std::function<void(const Job &job)>;
     void setRunner(Runner runner) { m_runner = std::move(runner); }

@@ -1,6 +1,8 @@
 #include "engine/PostgresDialect.h"
 #include "engine/PostgresHandle.h"
 
+#include "engine/PostgresLongRun.h"
+
 #include <algorithm>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -80,6 +82,26 @@ PGconn *libpqHandle(const Connection &connection)
 }
 
 } // namespace
+
+bool PostgresDialect::runLong(Connection &connection, const LongQuery &query, QSqlError &error)
+{
+    PGconn *handle = libpqHandle(connection);
+    if (!handle)
+        return SqlDialect::runLong(connection, query, error);
+    return PostgresLongRun::run(handle, query, error);
+}
+
+void PostgresDialect::liftTimeout(Connection &connection)
+{
+    connection.execute(QStringLiteral("SELECT set_config('statement_timeout', '0', false)"), {},
+                       QString::fromUtf8("接続を設定できません"));
+}
+
+void PostgresDialect::restoreTimeout(Connection &connection)
+{
+    connection.execute(QStringLiteral("SELECT set_config('statement_timeout', '30s', false)"), {},
+                       QString::fromUtf8("接続を設定できません"));
+}
 
 void PostgresDialect::setUpSession(Connection &connection)
 {

@@ -13,6 +13,7 @@
 #include "EditingContract.h"
 #include "EngineFixture.h"
 #include "KeyShapeContract.h"
+#include "LongStatementContract.h"
 #include "NavigationContract.h"
 #include "PostgresOnlyTest.h"
 #include "SessionContract.h"
@@ -85,6 +86,8 @@ int main(int argc, char **argv)
         status |= QTest::qExec(&columnTypes, argc, argv);
         TransferContract transfer(*fixture);
         status |= QTest::qExec(&transfer, argc, argv);
+        LongStatementContract longStatements(*fixture);
+        status |= QTest::qExec(&longStatements, argc, argv);
         SessionContract sessions(*fixture);
         status |= QTest::qExec(&sessions, argc, argv);
         if (engine == QStringLiteral("sqlite")) {
