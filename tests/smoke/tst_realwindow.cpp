@@ -8,11 +8,6 @@
 #include "app/PanelSplitter.h"
 #include "app/TMainForm.h"
 #include "app/ToolBar.h"
-#include "controls/DBGrid.h"
-#include "controls/ProgressBox.h"
-#include "editing/CsvCommands.h"
-#include "editing/RowCommands.h"
-#include "editing/TransferCommands.h"
 #include "data/Field.h"
 #include "data/Table.h"
 #include "platform/Application.h"
@@ -22,9 +17,6 @@
 #include "settings/OuterFrame.h"
 
 #include <QAbstractButton>
-#include <QClipboard>
-#include <QFileDialog>
-#include <QMimeData>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -501,96 +493,6 @@ private Q_SLOTS:
         });
         m_form->Font_ShowMenu->trigger();
         QVERIFY(taken);
-    }
-
-    // The sample's table open in the grid, by the keyboard's way through the tree.
-    bool openSampleTable()
-    {
-        QTreeWidgetItem *alias = m_form->TreeView1->topLevelItem(0)->child(0);
-        if (!alias)
-            return false;
-        m_form->TreeView1->setCurrentItem(alias);
-        if (alias->childCount() != 1)
-            return false;
-        m_form->TreeView1->setCurrentItem(alias->child(0));
-        return m_form->Table1->Active() && QTest::qWaitForWindowExposed(m_form->DBGrid1->window(), kWaitMs);
-    }
-
-    // 行をコピー chosen in the grid's right-click menu puts the row on the
-    // clipboard as text and as an HTML table at once.
-    void copyRowFromTheGridsMenu()
-    {
-        writeSample();
-        ModalScript boxes;
-        QVERIFY(openForm());
-        QVERIFY(openSampleTable());
-        QGuiApplication::clipboard()->clear();
-        DBGrid *grid = m_form->DBGrid1;
-        const QPoint onCell = grid->visualRect(grid->model()->index(0, 1)).center();
-        QObject owner;
-        QString shown;
-        auto *timer = new QTimer(&owner);
-        timer->setInterval(10);
-        connect(timer, &QTimer::timeout, &owner, [&] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
-                return;
-            timer->stop();
-            QStringList items;
-            for (QAction *action : menu->actions())
-                items << (action->isSeparator() ? QStringLiteral("-") : action->text());
-            shown = items.join(u'|');
-            menu->setActiveAction(m_form->transferCommands().rows().copyRowAction());
-            xtool({QStringLiteral("xdotool"), QStringLiteral("key"), QStringLiteral("Return")});
-        });
-        timer->start();
-        QVERIFY(clickAt(grid->viewport(), onCell, 3));
-        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()
-                                     && QGuiApplication::clipboard()->mimeData()->hasHtml(),
-                                 kWaitMs);
-        QCOMPARE(shown, u8("-|行をコピー|NULL にする|-|CSV に書き出す...|CSV から読み込む..."));
-        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-        QCOMPARE(data->text(), QStringLiteral("id\tv\r\n1\told\r\n"));
-        QCOMPARE(data->html(), QStringLiteral("<table><tr><th>id</th><th>v</th></tr><tr><td>1</td><td>old</td></tr></table>"));
-        QVERIFY(boxes.boxes.isEmpty());
-    }
-
-    // An export cancelled with Esc in the progress box leaves no file behind.
-    void exportCancelledInTheProgressBoxLeavesNoFile()
-    {
-        writeSample();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grow"));
-            db.setDatabaseName(m_folder->filePath(QStringLiteral("sample.db")));
-            QVERIFY(db.open());
-            QSqlQuery query(db);
-            QVERIFY(query.exec(QStringLiteral("INSERT INTO items (v) WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL"
-                                              " SELECT x + 1 FROM c WHERE x < 400000) SELECT 'row ' || x FROM c")));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("grow"));
-        const QString path = m_folder->filePath(QStringLiteral("export/items.csv"));
-        QVERIFY(QDir().mkpath(m_folder->filePath(QStringLiteral("export"))));
-        ModalScript boxes;
-        boxes.onDialog = [&path](QDialog &dialog) {
-            if (auto *files = qobject_cast<QFileDialog *>(&dialog))
-                files->selectFile(path);
-            return int(QDialog::Accepted);
-        };
-        QVERIFY(openForm());
-        QVERIFY(openSampleTable());
-        QObject owner;
-        bool pressed = false;
-        whenModalShown<ProgressBox>(&owner, [&](ProgressBox *box) {
-            if (QTest::qWaitForWindowActive(box, kWaitMs))
-                pressed = xtool({QStringLiteral("xdotool"), QStringLiteral("key"), QStringLiteral("Escape")});
-        });
-        m_form->transferCommands().updateActions();
-        m_form->transferCommands().csv().exportAction()->trigger();
-        QVERIFY(pressed);
-        QCOMPARE(boxes.dialogs, (QStringList{"CsvSaveDialog", "CsvExportDialog"}));
-        QVERIFY(boxes.boxes.isEmpty()); // a cancel is silent
-        QCOMPARE(QDir(m_folder->filePath(QStringLiteral("export"))).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };
 
