@@ -8,6 +8,10 @@
 #include "editing/TransferCommands.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -171,6 +175,28 @@ private Q_SLOTS:
         sample.s.form->RollBack_SpeedButton->click();
         QCOMPARE(sample.s.form->Table1->RecordCount(), qint64(3));
         QVERIFY(!sample.s.form->RollBack_SpeedButton->isEnabled());
+    }
+
+    // A right-click on the grid opens its menu with the commands below its own.
+    void gridsContextMenuHoldsTheCommands()
+    {
+        Sample sample;
+        QVERIFY(sample.prepare(Backend::Sqlite));
+        DBGrid *grid = sample.grid();
+        QStringList shown;
+        QTimer::singleShot(0, grid, [&] {
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction *action : menu->actions())
+                shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            menu->close();
+        });
+        const QPoint at = grid->visualRect(grid->model()->index(0, 1)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &event);
+        QCOMPARE(shown, (QStringList{"-", u8("行をコピー"), u8("NULL にする"), "-", u8("CSV に書き出す..."),
+                                     u8("CSV から読み込む...")}));
     }
 
     void viewRefusesImportBeforeAnyDialog()
