@@ -14,12 +14,14 @@
 #include "browser/TreeClickRelay.h"
 #include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"
+#include "controls/LongWork.h"
 #include "controls/Resources.h"
 #include "data/DataSource.h"
 #include "data/Session.h"
 #include "data/Table.h"
 #include "editing/ClipboardShortcuts.h"
 #include "editing/TableEditor.h"
+#include "editing/TransferCommands.h"
 #include "platform/Application.h"
 #include "settings/OuterFrame.h"
 
@@ -283,7 +285,8 @@ TMainForm::TMainForm(QWidget *parent)
       m_fontCommands(std::make_unique<FontCommands>(*this, FontName_ComboBox, FontSize_ComboBox, DBGrid1, FontDialog1,
                                                     ColorDialog1)),
       m_toolbarCommands(
-          std::make_unique<ToolbarCommands>(Def_ToolBar_ShowMenu, Font_ToolBar_ShowMenu, ToolBar1, ToolBar2))
+          std::make_unique<ToolbarCommands>(Def_ToolBar_ShowMenu, Font_ToolBar_ShowMenu, ToolBar1, ToolBar2)),
+      m_transferCommands(std::make_unique<TransferCommands>(Table1, DBGrid1, this))
 {
     DataSource1->setDataSet(Table1);
     DBNavigator1->setDataSource(DataSource1);
@@ -315,6 +318,8 @@ TMainForm::~TMainForm()
 bool TMainForm::prepare()
 {
     initResources();
+    // Long statements and jobs show the progress box and can be cancelled.
+    LongWork::install();
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Quorvel"));

@@ -34,6 +34,7 @@ class Table;
 class TableEditor;
 class ToolBar;
 class ToolbarCommands;
+class TransferCommands;
 
 // The program's one working window. It builds the components, owns the
 // subsystems that do the work and connects them: the tree (browser/), the open
@@ -210,4 +211,9 @@ private:
     const std::unique_ptr<DatabaseTree> m_databaseTree;
     const std::unique_ptr<FontCommands> m_fontCommands;
     const std::unique_ptr<ToolbarCommands> m_toolbarCommands;
+    const std::unique_ptr<TransferCommands> m_transferCommands;
+
+public:
+    // The grid's row and CSV commands (its context menu).
+    TransferCommands &transferCommands() const { return *m_transferCommands; }
 };

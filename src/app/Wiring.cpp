@@ -3,9 +3,11 @@
 
 #include "app/ToolBar.h"
 #include "browser/TreeClickRelay.h"
+#include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"
 #include "data/Table.h"
 #include "editing/TableEditor.h"
+#include "editing/TransferCommands.h"
 #include "platform/Application.h"
 
 #include <QAction>
@@ -76,6 +78,17 @@ void TMainForm::wireEvents()
     Table1->AfterPost = [this] { Table1AfterPost(); };
     Table1->AfterDelete = [this] { Table1AfterDelete(); };
     DBNavigator1->BeforeAction = [this](DBNavigator::NavigateBtn) { DBNavigator1BeforeAction(); };
+
+    // The grid's menu: the row and CSV commands.
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        Application::instance().guard([this, at] {
+            QMenu menu(DBGrid1);
+            menu.setObjectName(QStringLiteral("Grid_PopupMenu"));
+            m_transferCommands->appendTo(menu);
+            menu.exec(DBGrid1->viewport()->mapToGlobal(at));
+        });
+    });
 
     // Commit and RollBack are enabled while the open table holds changes.
     connect(m_tableEditor.get(), &TableEditor::tableModifiedChanged, this, [this](bool modified) {

@@ -40,6 +40,22 @@ void Field::setAsString(const QString &text)
     m_table.d->setFieldValue(m_index, FieldText::parse(text, m_kind, column, DisplayLabel()));
 }
 
+void Field::Clear()
+{
+    m_table.d->checkEditing();
+    m_table.d->setFieldValue(m_index, QVariant());
+}
+
+bool Field::CanBeNull() const
+{
+    if (!m_table.CanModify() || !CanModify())
+        return false;
+    const TableSchema &schema = m_table.d->schema();
+    const ColumnInfo &column = schema.columns[size_t(m_index)];
+    return !column.required && !schema.keyColumns.contains(m_index) && !schema.writeKeyColumns.contains(m_index)
+        && !schema.primaryKeyColumns.contains(m_index);
+}
+
 void Field::beginWrite()
 {
     // A table that refuses edit state says so before its field does.

@@ -50,6 +50,13 @@ public:
     // writeText's steps up to the edit, for an editor that begins an edit
     // before its text is known.
     void beginWrite();
+    // Sets the field NULL; needs the table in edit or insert state, and the
+    // field writable (raises the field's error otherwise).
+    void Clear();
+    // Whether Clear() may be asked of the field at all: the table may be
+    // modified, the field written, and its column is neither part of the row
+    // key nor NOT NULL without a default.
+    bool CanBeNull() const;
     // False for a generated field and for a binary value (binary values have
     // no text form that gives them back byte for byte); checkCanModify raises
     // the field's error then.

@@ -97,6 +97,20 @@ void Table::Private::resetEdit()
     wholeCache = QVariant();
 }
 
+void Table::Private::readPlace()
+{
+    place.reset();
+    if (!schema().hasKey())
+        return;
+    // Two ends by the key's index and the engine's statistics: what the
+    // scroll bar's place and a jump are estimated from. The window stands at
+    // the first row.
+    const Rows last = reader->last(1);
+    place = std::make_unique<KeyPlace>(schema(), currentLeading(),
+                                       last.empty() ? QVariant() : last.front().key.value(0),
+                                       connection().dialect().keyStatistics(connection(), schema()));
+}
+
 void Table::Private::teardown()
 {
     resetEdit();
@@ -205,14 +219,7 @@ void Table::Open()
         d->window = std::make_unique<RowWindow>(*d->reader, pageSize);
         d->window->setBufferCount(d->requestedBuffer);
         d->window->loadFirst();
-        if (schema.hasKey()) {
-            // Two ends by the key's index and the engine's statistics: what
-            // the scroll bar's place and a jump are estimated from.
-            const Rows last = d->reader->last(1);
-            d->place = std::make_unique<KeyPlace>(schema, d->currentLeading(),
-                                                  last.empty() ? QVariant() : last.front().key.value(0),
-                                                  connection.dialect().keyStatistics(connection, schema));
-        }
+        d->readPlace();
         for (size_t i = 0; i < schema.columns.size(); ++i) {
             const ColumnInfo &column = schema.columns[i];
             d->fields.push_back(std::make_unique<Field>(*this, int(i), column.name, column.kind,
@@ -255,6 +262,18 @@ bool Table::Active() const
 Table::State Table::state() const
 {
     return d->state;
+}
+
+Connection &Table::connection() const
+{
+    d->checkActive();
+    return d->connection();
+}
+
+const TableSchema &Table::schema() const
+{
+    d->checkActive();
+    return d->schema();
 }
 
 bool Table::CanModify() const

@@ -8,9 +8,11 @@
 #include <memory>
 #include <vector>
 
+class Connection;
 class Database;
 class Field;
 class Session;
+struct TableSchema;
 
 // A dataset over one table of an open database: a cursor over the rows in key
 // order, read in pages (keyset queries), never the whole table at once.
@@ -109,6 +111,17 @@ public:
     // keyset read. Neither counts rows (except on a view, which has no key).
     double position() const;
     void moveToPosition(double fraction);
+
+    // --- Bulk work on the open table (export, import) -------------------------
+    // The connection and schema the table reads through; valid while it is open.
+    Connection &connection() const;
+    const TableSchema &schema() const;
+    // Runs `work` on the table's connection inside one savepoint, after posting
+    // a changed row: a failure or a cancel (EAbort) undoes what `work` did and
+    // keeps the rows posted before. Then the table is read again from its
+    // first row and AfterPost is raised: the new rows count as posted. A table
+    // that may not be modified raises its read-only error before `work` runs.
+    void bulkWrite(const std::function<void()> &work);
 
     std::function<void()> AfterOpen;
     std::function<void()> BeforeClose;

@@ -157,3 +157,23 @@ void Table::Delete()
     if (AfterDelete)
         AfterDelete();
 }
+
+void Table::bulkWrite(const std::function<void()> &work)
+{
+    d->checkActive();
+    d->checkCanModify();
+    d->checkBrowseMode();
+    d->connection().inSavepoint(work);
+
+    d->resetEdit();
+    d->forgetFigures();
+    d->window->loadFirst();
+    d->readPlace();
+    d->bof = true;
+    d->eof = d->window->isEmpty();
+    d->steppedToFirst = d->steppedToLast = false;
+    Q_EMIT dataChanged();
+    Q_EMIT scrolled();
+    if (AfterPost)
+        AfterPost();
+}

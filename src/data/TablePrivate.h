@@ -70,6 +70,8 @@ struct Table::Private {
     // After First or Last: the window's end is the table's.
     void noteEnds();
     void resetEdit();
+    // The estimate of a row's place from its key, read from the table's two ends.
+    void readPlace();
     void teardown();
 
     // The current row's value as held: a long value may be held in part.

@@ -251,3 +251,28 @@ void Connection::rollbackSavepoint()
     } catch (const Exception &) {
     }
 }
+
+bool Connection::beginLongSavepoint()
+{
+    if (!transactionBegun() || !m_dialect->supportsSavepoints())
+        return false;
+    execute(QStringLiteral("SAVEPOINT quorvel_long"), {}, QString::fromUtf8("セーブポイントを設定できません"));
+    return true;
+}
+
+void Connection::releaseLongSavepoint()
+{
+    execute(QStringLiteral("RELEASE SAVEPOINT quorvel_long"), {}, QString::fromUtf8("セーブポイントを解放できません"));
+}
+
+void Connection::undoLongSavepoint()
+{
+    // Called while another error is on its way: that error is the one to show.
+    if (m_lost)
+        return;
+    try {
+        execute(QStringLiteral("ROLLBACK TO SAVEPOINT quorvel_long"));
+        execute(QStringLiteral("RELEASE SAVEPOINT quorvel_long"));
+    } catch (const Exception &) {
+    }
+}

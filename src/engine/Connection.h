@@ -91,7 +91,31 @@ public:
             releaseSavepoint();
     }
 
+    // Whether the engine has heard of the transaction (a deferred BEGIN
+    // has been sent), so a savepoint can be set in it.
+    bool transactionBegun() const { return m_inTransaction && !m_beginPending && !m_lost; }
+    // Runs a long statement's `work` inside a savepoint of its own while a
+    // transaction has begun, without beginning a deferred one (a read
+    // needs none): a failure or a cancel rolls back to it, and the
+    // transaction with everything posted in it stays.
+    template <class Work> void inLongSavepoint(Work &&work)
+    {
+        const bool guarded = beginLongSavepoint();
+        try {
+            work();
+        } catch (...) {
+            if (guarded)
+                undoLongSavepoint();
+            throw;
+        }
+        if (guarded)
+            releaseLongSavepoint();
+    }
+
 private:
+    bool beginLongSavepoint();
+    void releaseLongSavepoint();
+    void undoLongSavepoint();
     bool beginSavepoint();
     void releaseSavepoint();
     void rollbackSavepoint();

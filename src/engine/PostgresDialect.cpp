@@ -1,4 +1,7 @@
 #include "engine/PostgresDialect.h"
+#include "engine/PostgresHandle.h"
+
+#include "engine/PostgresLongRun.h"
 
 #include <algorithm>
 #include <QSqlDriver>
@@ -75,18 +78,30 @@ namespace {
 
 PGconn *libpqHandle(const Connection &connection)
 {
-    const QSqlDatabase db = connection.database();
-    if (!db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    // QPSQL names the type by libpq's struct tag.
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.constData());
+    return PostgresHandle::of(connection);
 }
 
 } // namespace
+
+bool PostgresDialect::runLong(Connection &connection, const LongQuery &query, QSqlError &error)
+{
+    PGconn *handle = libpqHandle(connection);
+    if (!handle)
+        return SqlDialect::runLong(connection, query, error);
+    return PostgresLongRun::run(handle, query, error);
+}
+
+void PostgresDialect::liftTimeout(Connection &connection)
+{
+    connection.execute(QStringLiteral("SELECT set_config('statement_timeout', '0', false)"), {},
+                       QString::fromUtf8("接続を設定できません"));
+}
+
+void PostgresDialect::restoreTimeout(Connection &connection)
+{
+    connection.execute(QStringLiteral("SELECT set_config('statement_timeout', '30s', false)"), {},
+                       QString::fromUtf8("接続を設定できません"));
+}
 
 void PostgresDialect::setUpSession(Connection &connection)
 {

@@ -6,6 +6,9 @@
 // deferred constraints checked before COMMIT.
 class PostgresDialect : public SqlDialect {
 public:
+    bool runLong(Connection &connection, const LongQuery &query, QSqlError &error) override;
+    void liftTimeout(Connection &connection) override;
+    void restoreTimeout(Connection &connection) override;
     void setUpSession(Connection &connection) override;
     bool connectionBroken(const Connection &connection, const QSqlError &error) const override;
     int socket(const Connection &connection) const override;

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "engine/LongQuery.h"
+#include "engine/Statement.h"
 #include "engine/TextHeads.h"
 
 QString SqlDialect::quoteIdentifier(const QString &identifier) const
@@ -35,4 +37,14 @@ SqlDialect::PageClause SqlDialect::pageClause(int count, qint64 skip) const
 std::unique_ptr<TextHeads> SqlDialect::textHeads(Connection &, const TableSchema &) const
 {
     return {};
+}
+
+bool SqlDialect::runLong(Connection &connection, const LongQuery &query, QSqlError &)
+{
+    Statement statement(connection, query.sql);
+    for (QVariantList &row : statement.run(query.values, {})) {
+        if (!query.sink(std::move(row)))
+            break;
+    }
+    return true;
 }

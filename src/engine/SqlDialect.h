@@ -13,6 +13,7 @@
 
 class Connection;
 class QSqlError;
+struct LongQuery;
 class TextHeads;
 enum class Isolation;
 
@@ -105,6 +106,16 @@ public:
     // for a driver that hands values over as the engine's own text; empty
     // where that text is exact already.
     virtual QString exactRealText(const QString &) const { return {}; }
+
+    // Runs a statement that may take long (LongStatement) by the engine's
+    // own means, interruptible through the query's token; false with
+    // `error` set when the engine refused. By default an ordinary statement
+    // that cannot be interrupted.
+    virtual bool runLong(Connection &connection, const LongQuery &query, QSqlError &error);
+    // The server's statement timeout, lifted for a long statement and set
+    // back after it (a rollback to its savepoint sets it back as well).
+    virtual void liftTimeout(Connection &) {}
+    virtual void restoreTimeout(Connection &) {}
 
     // Whether BEGIN waits for the transaction's first write. A file engine
     // holds its read lock from a transaction's first read to its end, which

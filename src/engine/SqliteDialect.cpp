@@ -1,5 +1,7 @@
 #include "engine/SqliteDialect.h"
 
+#include "engine/SqliteLongRun.h"
+
 #include <QFile>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -155,6 +157,8 @@ TableSchema SqliteDialect::describeTable(Connection &connection, const QString &
         return schema;
     };
 
+    for (const auto &part : primaryKey)
+        schema.primaryKeyColumns.append(part.second);
     if (withoutRowid)
         return keyedByPrimaryKey();
 
@@ -284,4 +288,13 @@ bool SqliteDialect::transactionSurvivedFailedCommit(Connection &connection)
     }
     connection.execute(QStringLiteral("ROLLBACK"));
     return false;
+}
+
+bool SqliteDialect::runLong(Connection &connection, const LongQuery &query, QSqlError &error)
+{
+    // The ODBC driver opens its own handle, out of reach: an ordinary statement there.
+    sqlite3 *db = SqliteSetup::handleOf(connection);
+    if (!db)
+        return SqlDialect::runLong(connection, query, error);
+    return SqliteLongRun::run(db, query, error);
 }

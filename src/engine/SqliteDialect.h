@@ -17,6 +17,7 @@ public:
     TableSchema describeTable(Connection &connection, const QString &tableName) override;
     std::optional<QHash<QString, ColumnDeclaration>> declarations(Connection &connection, const QString &tableName) override;
     bool preparesAnyStatement() const override { return true; }
+    bool runLong(Connection &connection, const LongQuery &query, QSqlError &error) override;
     bool supportsReturning() const override { return m_returningRows; }
     QString lastInsertedRow() const override;
     ColumnRead displayRead(const QString &column, const ColumnInfo &info, int characters, int bytes) const override;

@@ -67,6 +67,9 @@ struct TableSchema {
     // one, by the rowid and every column's value as read.
     bool rowidMayMove = false;
     QVector<int> writeKeyColumns;
+    // The declared primary key's columns where the row key does not name
+    // them (SQLite's rowid tables): they take no NULL either.
+    QVector<int> primaryKeyColumns;
 
     bool hasKey() const { return keyKind != RowKeyKind::Offset; }
     QString keyRead(qsizetype part) const

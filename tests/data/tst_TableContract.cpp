@@ -15,12 +15,14 @@
 #include "EngineFixture.h"
 #include "KeyShapeContract.h"
 #include "MariaDbOnlyTest.h"
+#include "LongStatementContract.h"
 #include "NavigationContract.h"
 #include "PostgresOnlyTest.h"
 #include "ServerLoginTest.h"
 #include "SessionContract.h"
 #include "SqliteOnlyTest.h"
 #include "TransactionContract.h"
+#include "TransferContract.h"
 
 namespace {
 
@@ -92,6 +94,10 @@ int main(int argc, char **argv)
         status |= QTest::qExec(&transactions, argc, argv);
         ColumnTypeContract columnTypes(*fixture);
         status |= QTest::qExec(&columnTypes, argc, argv);
+        TransferContract transfer(*fixture);
+        status |= QTest::qExec(&transfer, argc, argv);
+        LongStatementContract longStatements(*fixture);
+        status |= QTest::qExec(&longStatements, argc, argv);
         SessionContract sessions(*fixture);
         status |= QTest::qExec(&sessions, argc, argv);
         if (engine == QStringLiteral("sqlite")) {

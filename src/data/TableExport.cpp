@@ -1,0 +1,106 @@
+#include "data/TableExport.h"
+
+#include <QSaveFile>
+#include <exception>
+
+#include "data/Field.h"
+#include "data/FieldText.h"
+#include "data/Table.h"
+#include "engine/ColumnList.h"
+#include "engine/Connection.h"
+#include "engine/LongStatement.h"
+#include "engine/SqlDialect.h"
+#include "engine/TableSchema.h"
+#include "platform/CsvWriter.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+constexpr qint64 reportEvery = 1000;
+
+QString selectSql(const Table &table, const QVector<int> &columns, const RowSelection &selection)
+{
+    const TableSchema &schema = table.schema();
+    const ColumnList list(table.connection(), schema);
+    QStringList reads;
+    for (const int column : columns)
+        reads.append(list.whole(column));
+    QString sql = QStringLiteral("SELECT ") + reads.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+        + schema.quotedName;
+    if (!selection.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + selection.where;
+    if (!selection.orderBy.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + selection.orderBy;
+    else if (schema.hasKey())
+        sql += QStringLiteral(" ORDER BY ") + schema.keyExpressions.join(QStringLiteral(", "));
+    return sql;
+}
+
+EInOutError fileError(const QSaveFile &file)
+{
+    return EInOutError(QString::fromUtf8("ファイル '%1' に書き込めません: %2").arg(file.fileName(), file.errorString()),
+                       0);
+}
+
+} // namespace
+
+qint64 TableExport::write(Table &table, const QString &path, const CsvExportOptions &options,
+                          const TransferProgress &progress, const RowSelection &selection)
+{
+    QVector<int> columns = options.columns;
+    if (columns.isEmpty()) {
+        for (int i = 0; i < table.FieldCount(); ++i)
+            columns.append(i);
+    }
+    QStringList names;
+    QStringList titles;
+    QVector<FieldKind> kinds;
+    for (const int column : columns) {
+        const Field &field = *table.Fields().at(size_t(column));
+        names.append(field.FieldName());
+        titles.append(field.DisplayLabel());
+        kinds.append(field.Kind());
+    }
+
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false); // never a half-written file in the old one's place
+    if (!file.open(QIODevice::WriteOnly))
+        throw fileError(file);
+
+    qint64 rows = 0;
+    CsvWriter writer(file, options.format, titles);
+    if (options.titles)
+        writer.writeHeader(options.headers.isEmpty() ? titles : options.headers);
+    std::vector<CsvValue> values(size_t(columns.size()));
+    // A fault of the file or a cancel between rows stops the statement; it
+    // is raised once the statement has given the connection back.
+    std::exception_ptr stopped;
+    const auto sink = [&](QVariantList &&row) {
+        try {
+            for (qsizetype i = 0; i < columns.size(); ++i) {
+                const QVariant &value = row.at(i);
+                values[size_t(i)] = value.isValid() ? CsvValue(FieldText::format(value, kinds.at(i))) : std::nullopt;
+            }
+            writer.writeRow(values);
+            ++rows;
+            if (rows % reportEvery == 0) {
+                progress.done(rows);
+                progress.stepped();
+            }
+            return true;
+        } catch (...) {
+            stopped = std::current_exception();
+            return false;
+        }
+    };
+    LongStatement::run(table.connection(), selectSql(table, columns, selection), selection.values,
+                       QString::fromUtf8("CSV に書き出せません"), sink);
+    if (stopped)
+        std::rethrow_exception(stopped);
+    writer.flush();
+    progress.done(rows);
+    progress.stepped(); // a cancel that came with the last rows still leaves no file
+    if (!file.commit())
+        throw fileError(file);
+    return rows;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+#include <QtGlobal>
+#include <functional>
+
+// How long bulk work (an export, an import) is watched: `step` is called
+// between rows or batches and raises EAbort to cancel; `rows` hears how many
+// rows are done. Either may be empty: the work then just runs.
+struct TransferProgress {
+    std::function<void()> step;
+    std::function<void(qint64)> rows;
+
+    void stepped() const
+    {
+        if (step)
+            step();
+    }
+    void done(qint64 count) const
+    {
+        if (rows)
+            rows(count);
+    }
+};
+
+// Which rows an export reads, in which order: empty, the whole table in key
+// order. The grid's sort and filter, once it has them, come through here: a
+// condition with its bound values, and an ordering that replaces the key's.
+struct RowSelection {
+    QString where;
+    QVariantList values;
+    QString orderBy;
+};
