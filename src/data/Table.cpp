@@ -76,7 +76,7 @@ QVariant Table::Private::currentLeading() const
 
 void Table::Private::noteEnds()
 {
-    if (!place || window->isEmpty())
+    if (!place || window->isEmpty() || sorted())
         return;
     if (window->onFirstRow())
         place->setFirst(currentLeading());
@@ -100,6 +100,9 @@ void Table::Private::teardown()
     fields.clear();
     window.reset();
     place.reset();
+    sortPlace.reset();
+    sortField = -1;
+    sortDescending = false;
     writer.reset();
     reader.reset();
     database = nullptr;

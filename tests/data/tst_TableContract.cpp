@@ -17,6 +17,7 @@
 #include "NavigationContract.h"
 #include "PostgresOnlyTest.h"
 #include "SessionContract.h"
+#include "SortContract.h"
 #include "SqliteOnlyTest.h"
 #include "TransactionContract.h"
 
@@ -85,6 +86,8 @@ int main(int argc, char **argv)
         status |= QTest::qExec(&columnTypes, argc, argv);
         LongStatementContract longStatements(*fixture);
         status |= QTest::qExec(&longStatements, argc, argv);
+        SortContract sorting(*fixture);
+        status |= QTest::qExec(&sorting, argc, argv);
         SessionContract sessions(*fixture);
         status |= QTest::qExec(&sessions, argc, argv);
         if (engine == QStringLiteral("sqlite")) {
