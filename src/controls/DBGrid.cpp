@@ -42,7 +42,15 @@ DBGrid::DBGrid(QWidget *parent)
 
     QHeaderView *titles = horizontalHeader();
     titles->setSectionsMovable(true);
-    titles->setSectionsClickable(false);
+    // A click on a title sorts by its column: ascending, descending, then
+    // key order again. A drag still moves the column; a press selects
+    // nothing (the grid has a current cell, never a selected column).
+    titles->setSectionsClickable(true);
+    titles->setSortIndicatorClearable(true);
+    titles->setSortIndicator(-1, Qt::AscendingOrder);
+    titles->setSortIndicatorShown(true);
+    disconnect(titles, &QHeaderView::sectionPressed, this, nullptr);
+    disconnect(titles, &QHeaderView::sectionEntered, this, nullptr);
     titles->setSectionResizeMode(QHeaderView::Interactive);
     titles->setHighlightSections(false);
     titles->setStretchLastSection(false);
@@ -95,6 +103,9 @@ DBGrid::DBGrid(QWidget *parent)
         });
     });
     connect(qApp, &QApplication::focusChanged, this, &DBGrid::onFocusChanged);
+    connect(titles, &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
+        Application::instance().guard([&] { sortByTitle(section, order); });
+    });
 
     applyFontMetrics();
 }
@@ -157,6 +168,7 @@ void DBGrid::syncFromTable()
 {
     try {
         Table *table = activeTable();
+        showSortIndicator();
         if (!table) {
             m_sizedTable = nullptr;
             closeCellEditor();

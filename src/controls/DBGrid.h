@@ -44,6 +44,10 @@ public:
     // The open cell editor, if any.
     QLineEdit *cellEditor() const;
 
+    // Sorts the table by a column (-1: key order), as a click on its title
+    // does; a column that does not sort is left as it is.
+    void sortByColumn(int column, bool descending);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -71,6 +75,9 @@ private:
     void applyFontMetrics();
     void applyHeaderPalette();
     void resetColumnWidths();
+    void sortByTitle(int section, Qt::SortOrder order);
+    // The titles' sort indicator as the table is sorted.
+    void showSortIndicator();
 
     // Key handling shared by the grid and its cell editor; true when consumed.
     bool handleKey(QKeyEvent *event, bool fromEditor);
