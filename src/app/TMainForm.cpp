@@ -20,6 +20,7 @@
 #include "data/Session.h"
 #include "data/Table.h"
 #include "editing/ClipboardShortcuts.h"
+#include "editing/GridMenu.h"
 #include "editing/TableEditor.h"
 #include "platform/Application.h"
 #include "settings/OuterFrame.h"
@@ -284,7 +285,8 @@ TMainForm::TMainForm(QWidget *parent)
       m_fontCommands(std::make_unique<FontCommands>(*this, FontName_ComboBox, FontSize_ComboBox, DBGrid1, FontDialog1,
                                                     ColorDialog1)),
       m_toolbarCommands(
-          std::make_unique<ToolbarCommands>(Def_ToolBar_ShowMenu, Font_ToolBar_ShowMenu, ToolBar1, ToolBar2))
+          std::make_unique<ToolbarCommands>(Def_ToolBar_ShowMenu, Font_ToolBar_ShowMenu, ToolBar1, ToolBar2)),
+      m_gridMenu(new GridMenu(DBGrid1))
 {
     DataSource1->setDataSet(Table1);
     DBNavigator1->setDataSource(DataSource1);

@@ -31,6 +31,7 @@ class MenuStyle;
 class PanelSplitter;
 class Table;
 class TableEditor;
+class GridMenu;
 class ToolBar;
 class ToolbarCommands;
 
@@ -203,4 +204,9 @@ private:
     const std::unique_ptr<DatabaseTree> m_databaseTree;
     const std::unique_ptr<FontCommands> m_fontCommands;
     const std::unique_ptr<ToolbarCommands> m_toolbarCommands;
+    // The grid's own menu; the grid owns it.
+    GridMenu *const m_gridMenu;
+
+public:
+    GridMenu &gridMenu() const { return *m_gridMenu; }
 };

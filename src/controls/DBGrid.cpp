@@ -103,6 +103,20 @@ DBGrid::DBGrid(QWidget *parent)
         });
     });
     connect(qApp, &QApplication::focusChanged, this, &DBGrid::onFocusChanged);
+    titles->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(titles, &QHeaderView::customContextMenuRequested, this, [this, titles](const QPoint &pos) {
+        const int section = titles->logicalIndexAt(pos);
+        bool moved = true;
+        if (section >= 0) {
+            moved = false;
+            Application::instance().guard([&] {
+                setSelectedIndex(section);
+                moved = true;
+            });
+        }
+        if (moved)
+            Q_EMIT menuRequested(titles->viewport()->mapToGlobal(pos));
+    });
     connect(titles, &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
         Application::instance().guard([&] { sortByTitle(section, order); });
     });

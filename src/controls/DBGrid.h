@@ -48,6 +48,12 @@ public:
     // does; a column that does not sort is left as it is.
     void sortByColumn(int column, bool descending);
 
+Q_SIGNALS:
+    // The user asks for the grid's menu: the right button on a cell or a
+    // title (which first makes that cell, or that column, current), the Menu
+    // key or Shift+F10. `globalPos`: where the menu goes.
+    void menuRequested(const QPoint &globalPos);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -59,6 +65,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyboardSearch(const QString &) override {}
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     Table *activeTable() const;
@@ -76,6 +83,8 @@ private:
     void applyHeaderPalette();
     void resetColumnWidths();
     void sortByTitle(int section, Qt::SortOrder order);
+    // The middle of the current cell, for a menu asked for by key.
+    QPoint currentCellCentre() const;
     // The titles' sort indicator as the table is sorted.
     void showSortIndicator();
 

@@ -1,10 +1,12 @@
 #include "controls/DBGrid.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QSignalBlocker>
 
 #include "controls/GridModel.h"
 #include "data/Table.h"
+#include "platform/Application.h"
 
 void DBGrid::sortByTitle(int section, Qt::SortOrder order)
 {
@@ -38,4 +40,33 @@ void DBGrid::showSortIndicator()
         return;
     const QSignalBlocker quiet(titles);
     titles->setSortIndicator(column, order);
+}
+
+void DBGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    QPoint where = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QModelIndex cell = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+        bool moved = true;
+        if (cell.isValid()) {
+            moved = false;
+            Application::instance().guard([&] {
+                goToRow(cell.row());
+                setSelectedIndex(cell.column());
+                moved = true;
+            });
+        }
+        if (!moved)
+            return; // a refused post: the box has shown it
+    } else {
+        where = currentCellCentre();
+    }
+    Q_EMIT menuRequested(where);
+}
+
+QPoint DBGrid::currentCellCentre() const
+{
+    const QRect cell = visualRect(currentIndex());
+    return viewport()->mapToGlobal(cell.isValid() ? cell.center() : QPoint(0, 0));
 }

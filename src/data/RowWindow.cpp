@@ -68,6 +68,16 @@ void RowWindow::loadAtSortValue(const QVariant &value)
     loadFrom(m_reader.fromSortValue(value, m_pageSize));
 }
 
+void RowWindow::reloadAt(const Row &row)
+{
+    const Rows above = m_reader.before(row, 1);
+    if (above.empty()) {
+        loadFirst();
+        return;
+    }
+    loadFrom(m_reader.after(above.back(), m_pageSize));
+}
+
 void RowWindow::placeCurrent(Row row, bool inserted)
 {
     if (inserted) {

@@ -24,6 +24,9 @@ public:
     void loadAtOffset(qint64 offset);
     // In a sorted view: the first row whose sort value is not before `value`.
     void loadAtSortValue(const QVariant &value);
+    // Reads the rows again around `row` (as read before), which stays
+    // current if it is still there; else the next one.
+    void reloadAt(const Row &row);
     // A row posted in a sorted view stays where it is shown (until the view
     // is read again): in place of the current row, or, `inserted`, in the
     // slot of the row being inserted, which it ends (instead of endInsert()).

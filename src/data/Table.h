@@ -116,6 +116,9 @@ public:
     void setSort(int field, bool descending);
     int sortField() const;
     bool sortDescending() const;
+    // Reads the view again (rows others committed, posted rows to their
+    // places), keeping the current row by its key where it still is.
+    void Refresh();
     // Binary, json and xml fields do not sort.
     bool CanSort(int field) const;
 

@@ -80,6 +80,24 @@ void Table::setSort(int field, bool descending)
     Q_EMIT scrolled();
 }
 
+void Table::Refresh()
+{
+    d->checkActive();
+    d->checkBrowseMode();
+    if (d->window->isEmpty()) {
+        d->window->loadFirst();
+    } else {
+        const Row current = *d->window->current();
+        d->window->reloadAt(current);
+    }
+    d->forgetFigures();
+    d->bof = d->window->isEmpty();
+    d->eof = d->window->isEmpty();
+    d->steppedToFirst = d->steppedToLast = false;
+    Q_EMIT dataChanged();
+    Q_EMIT scrolled();
+}
+
 double Table::Private::sortedPosition() const
 {
     const QVariant value = window->current()->order.value(0);
