@@ -20,6 +20,7 @@
 #include "data/Session.h"
 #include "data/Table.h"
 #include "editing/ClipboardShortcuts.h"
+#include "editing/GridMenu.h"
 #include "editing/TableEditor.h"
 #include "editing/TransferCommands.h"
 #include "platform/Application.h"
@@ -286,7 +287,8 @@ TMainForm::TMainForm(QWidget *parent)
                                                     ColorDialog1)),
       m_toolbarCommands(
           std::make_unique<ToolbarCommands>(Def_ToolBar_ShowMenu, Font_ToolBar_ShowMenu, ToolBar1, ToolBar2)),
-      m_transferCommands(std::make_unique<TransferCommands>(Table1, DBGrid1, this))
+      m_transferCommands(std::make_unique<TransferCommands>(Table1, DBGrid1, this)),
+      m_gridMenu(new GridMenu(DBGrid1))
 {
     DataSource1->setDataSet(Table1);
     DBNavigator1->setDataSource(DataSource1);

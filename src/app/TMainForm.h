@@ -32,6 +32,7 @@ class MenuStyle;
 class PanelSplitter;
 class Table;
 class TableEditor;
+class GridMenu;
 class ToolBar;
 class ToolbarCommands;
 class TransferCommands;
@@ -212,8 +213,11 @@ private:
     const std::unique_ptr<FontCommands> m_fontCommands;
     const std::unique_ptr<ToolbarCommands> m_toolbarCommands;
     const std::unique_ptr<TransferCommands> m_transferCommands;
+    // The grid's own menu; the grid owns it.
+    GridMenu *const m_gridMenu;
 
 public:
-    // The grid's row and CSV commands (its context menu).
+    // The grid's row and CSV commands (in its menu).
     TransferCommands &transferCommands() const { return *m_transferCommands; }
+    GridMenu &gridMenu() const { return *m_gridMenu; }
 };

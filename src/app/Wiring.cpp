@@ -79,16 +79,8 @@ void TMainForm::wireEvents()
     Table1->AfterDelete = [this] { Table1AfterDelete(); };
     DBNavigator1->BeforeAction = [this](DBNavigator::NavigateBtn) { DBNavigator1BeforeAction(); };
 
-    // The grid's menu: the row and CSV commands.
-    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        Application::instance().guard([this, at] {
-            QMenu menu(DBGrid1);
-            menu.setObjectName(QStringLiteral("Grid_PopupMenu"));
-            m_transferCommands->appendTo(menu);
-            menu.exec(DBGrid1->viewport()->mapToGlobal(at));
-        });
-    });
+    // The grid's menu: the row and CSV commands below its own.
+    m_transferCommands->addTo(*m_gridMenu);
 
     // Commit and RollBack are enabled while the open table holds changes.
     connect(m_tableEditor.get(), &TableEditor::tableModifiedChanged, this, [this](bool modified) {

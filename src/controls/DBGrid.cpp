@@ -42,7 +42,15 @@ DBGrid::DBGrid(QWidget *parent)
 
     QHeaderView *titles = horizontalHeader();
     titles->setSectionsMovable(true);
-    titles->setSectionsClickable(false);
+    // A click on a title sorts by its column: ascending, descending, then
+    // key order again. A drag still moves the column; a press selects
+    // nothing (the grid has a current cell, never a selected column).
+    titles->setSectionsClickable(true);
+    titles->setSortIndicatorClearable(true);
+    titles->setSortIndicator(-1, Qt::AscendingOrder);
+    titles->setSortIndicatorShown(true);
+    disconnect(titles, &QHeaderView::sectionPressed, this, nullptr);
+    disconnect(titles, &QHeaderView::sectionEntered, this, nullptr);
     titles->setSectionResizeMode(QHeaderView::Interactive);
     titles->setHighlightSections(false);
     titles->setStretchLastSection(false);
@@ -95,6 +103,23 @@ DBGrid::DBGrid(QWidget *parent)
         });
     });
     connect(qApp, &QApplication::focusChanged, this, &DBGrid::onFocusChanged);
+    titles->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(titles, &QHeaderView::customContextMenuRequested, this, [this, titles](const QPoint &pos) {
+        const int section = titles->logicalIndexAt(pos);
+        bool moved = true;
+        if (section >= 0) {
+            moved = false;
+            Application::instance().guard([&] {
+                setSelectedIndex(section);
+                moved = true;
+            });
+        }
+        if (moved)
+            Q_EMIT menuRequested(titles->viewport()->mapToGlobal(pos));
+    });
+    connect(titles, &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
+        Application::instance().guard([&] { sortByTitle(section, order); });
+    });
 
     applyFontMetrics();
 }
@@ -157,6 +182,7 @@ void DBGrid::syncFromTable()
 {
     try {
         Table *table = activeTable();
+        showSortIndicator();
         if (!table) {
             m_sizedTable = nullptr;
             closeCellEditor();

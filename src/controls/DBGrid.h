@@ -44,6 +44,16 @@ public:
     // The open cell editor, if any.
     QLineEdit *cellEditor() const;
 
+    // Sorts the table by a column (-1: key order), as a click on its title
+    // does; a column that does not sort is left as it is.
+    void sortByColumn(int column, bool descending);
+
+Q_SIGNALS:
+    // The user asks for the grid's menu: the right button on a cell or a
+    // title (which first makes that cell, or that column, current), the Menu
+    // key or Shift+F10. `globalPos`: where the menu goes.
+    void menuRequested(const QPoint &globalPos);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -55,6 +65,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyboardSearch(const QString &) override {}
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     Table *activeTable() const;
@@ -71,6 +82,11 @@ private:
     void applyFontMetrics();
     void applyHeaderPalette();
     void resetColumnWidths();
+    void sortByTitle(int section, Qt::SortOrder order);
+    // The middle of the current cell, for a menu asked for by key.
+    QPoint currentCellCentre() const;
+    // The titles' sort indicator as the table is sorted.
+    void showSortIndicator();
 
     // Key handling shared by the grid and its cell editor; true when consumed.
     bool handleKey(QKeyEvent *event, bool fromEditor);

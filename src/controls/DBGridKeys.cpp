@@ -27,6 +27,11 @@ bool DBGrid::handleKey(QKeyEvent *event, bool fromEditor)
     };
 
     switch (event->key()) {
+    case Qt::Key_F10:
+        if (mods != Qt::ShiftModifier)
+            return false;
+        Q_EMIT menuRequested(currentCellCentre());
+        return true;
     case Qt::Key_Up:
         return plain && run([this] { priorRow(); });
     case Qt::Key_Down:

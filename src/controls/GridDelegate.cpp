@@ -18,6 +18,8 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     auto *editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("GridCellEditor"));
     editor->setFrame(false);
+    // The right button and the Menu key ask for the grid's menu, not the editor's own.
+    editor->setContextMenuPolicy(Qt::NoContextMenu);
     // QLineEdit's own limit (32767) would cut a long text short.
     editor->setMaxLength(std::numeric_limits<int>::max());
     if (auto *model = qobject_cast<const GridModel *>(index.model())) {

@@ -184,6 +184,9 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal) {
+        // A title's first click sorts ascending (QHeaderView's default is descending).
+        if (role == Qt::InitialSortOrderRole)
+            return int(Qt::AscendingOrder);
         if (role != Qt::DisplayRole || section < 0 || section >= m_columns)
             return QVariant();
         return caught([&]() -> QVariant {

@@ -60,14 +60,55 @@ void RowWindow::loadLast()
 
 void RowWindow::loadAt(const QVariantList &key)
 {
-    Rows rows = m_reader.from(key, m_pageSize);
+    loadFrom(m_reader.from(key, m_pageSize));
+}
+
+void RowWindow::loadAtSortValue(const QVariant &value)
+{
+    loadFrom(m_reader.fromSortValue(value, m_pageSize));
+}
+
+void RowWindow::reloadAt(const Row &row)
+{
+    const Rows above = m_reader.before(row, 1);
+    if (above.empty()) {
+        loadFirst();
+        return;
+    }
+    loadFrom(m_reader.after(above.back(), m_pageSize));
+}
+
+void RowWindow::placeCurrent(Row row, bool inserted)
+{
+    if (inserted) {
+        const std::size_t at = std::min(m_current, m_rows.size());
+        // Its seek place: the row it was shown before, else the one after.
+        if (at < m_rows.size())
+            row.order = m_rows[at].order;
+        else if (!m_rows.empty())
+            row.order = m_rows.back().order;
+        m_rows.insert(m_rows.begin() + std::ptrdiff_t(at), std::move(row));
+        m_current = at;
+        m_inserting = false;
+        settleBuffer();
+        return;
+    }
+    if (m_rows.empty())
+        return;
+    // The cursor seeks on from where the row was read.
+    row.order = m_rows[m_current].order;
+    m_rows[m_current] = std::move(row);
+}
+
+void RowWindow::loadFrom(Rows rows)
+{
     if (rows.empty()) {
         loadLast();
         return;
     }
     const bool atEnd = int(rows.size()) < m_pageSize;
     // A few rows above it, so a view can show the row in its context.
-    Rows above = m_reader.before(rows.front().key, std::max(1, m_requested));
+    Rows above = m_reader.before(rows.front(), std::max(1, m_requested));
     const bool atStart = int(above.size()) < std::max(1, m_requested);
     const std::size_t current = above.size();
     above.insert(above.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
@@ -121,7 +162,7 @@ bool RowWindow::appendPage()
 {
     if (m_atEnd || m_rows.empty())
         return false;
-    Rows rows = m_reader.after(m_rows.back().key, m_pageSize);
+    Rows rows = m_reader.after(m_rows.back(), m_pageSize);
     m_atEnd = int(rows.size()) < m_pageSize;
     for (auto &row : rows)
         m_rows.push_back(std::move(row));
@@ -133,7 +174,7 @@ bool RowWindow::prependPage()
 {
     if (m_atStart || m_rows.empty())
         return false;
-    Rows rows = m_reader.before(m_rows.front().key, m_pageSize);
+    Rows rows = m_reader.before(m_rows.front(), m_pageSize);
     m_atStart = int(rows.size()) < m_pageSize;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
         m_rows.push_front(std::move(*it));
@@ -191,10 +232,10 @@ qint64 RowWindow::moveBy(qint64 distance)
             if (beyond > 2 * m_pageSize) {
                 const std::optional<qint64> offset = currentOffset();
                 const Row from = m_rows.back();
-                Rows rows = m_reader.after(from.key, m_pageSize, beyond);
+                Rows rows = m_reader.after(from, m_pageSize, beyond);
                 if (rows.empty()) {
                     // Past the end: count what lies between to report the true distance.
-                    const qint64 remaining = m_reader.countAfter(m_rows[m_current].key);
+                    const qint64 remaining = m_reader.countAfter(m_rows[m_current]);
                     loadLast();
                     if (offset)
                         setCurrentOffset(*offset + remaining);
@@ -220,9 +261,9 @@ qint64 RowWindow::moveBy(qint64 distance)
         const qint64 beyond = -(qint64(m_current) + distance) - 1; // rows to skip before the window
         if (beyond > 2 * m_pageSize) {
             const std::optional<qint64> offset = currentOffset();
-            Rows rows = m_reader.before(m_rows.front().key, m_pageSize, beyond);
+            Rows rows = m_reader.before(m_rows.front(), m_pageSize, beyond);
             if (rows.empty()) {
-                const qint64 before = m_reader.countBefore(m_rows[m_current].key);
+                const qint64 before = m_reader.countBefore(m_rows[m_current]);
                 loadFirst();
                 return -before;
             }
@@ -262,7 +303,7 @@ void RowWindow::removeCurrent()
         return;
     }
     if (!m_atEnd) {
-        Rows more = m_reader.after(removed.key, m_pageSize);
+        Rows more = m_reader.after(removed, m_pageSize);
         m_atEnd = int(more.size()) < m_pageSize;
         const bool found = !more.empty();
         for (auto &row : more)

@@ -22,6 +22,15 @@ public:
     // The row with `key` (or the next one after it, or the last) becomes current.
     void loadAt(const QVariantList &key);
     void loadAtOffset(qint64 offset);
+    // In a sorted view: the first row whose sort value is not before `value`.
+    void loadAtSortValue(const QVariant &value);
+    // Reads the rows again around `row` (as read before), which stays
+    // current if it is still there; else the next one.
+    void reloadAt(const Row &row);
+    // A row posted in a sorted view stays where it is shown (until the view
+    // is read again): in place of the current row, or, `inserted`, in the
+    // slot of the row being inserted, which it ends (instead of endInsert()).
+    void placeCurrent(Row row, bool inserted);
 
     // Moves by `distance` rows, stopping at either end; returns the rows moved.
     qint64 moveBy(qint64 distance);
@@ -60,6 +69,7 @@ private:
     // Tests count the held rows through it: the bound on them is the point of the window.
     friend struct RowWindowProbe;
 
+    void loadFrom(Rows rows);
     void reset(Rows rows, bool atStart, bool atEnd, std::optional<qint64> firstOffset, std::size_t current);
     bool appendPage();
     bool prependPage();

@@ -79,7 +79,7 @@ QVariant Table::Private::currentLeading() const
 
 void Table::Private::noteEnds()
 {
-    if (!place || window->isEmpty())
+    if (!place || window->isEmpty() || sorted())
         return;
     if (window->onFirstRow())
         place->setFirst(currentLeading());
@@ -117,6 +117,9 @@ void Table::Private::teardown()
     fields.clear();
     window.reset();
     place.reset();
+    sortPlace.reset();
+    sortField = -1;
+    sortDescending = false;
     writer.reset();
     reader.reset();
     database = nullptr;

@@ -123,6 +123,22 @@ public:
     // that may not be modified raises its read-only error before `work` runs.
     void bulkWrite(const std::function<void()> &work);
 
+    // --- The view's order ------------------------------------------------------
+    // Sorts the view by `field` (the key breaking ties), ascending or
+    // descending; -1 returns to key order. Posts a changed row first, then
+    // reads the view again from its first row. Every Open starts in key
+    // order. A page the engine must sort for runs as long work: a cancel
+    // raises EAbort and leaves the view in the order it had. Raises
+    // EDatabaseError for a field that cannot be sorted by (CanSort).
+    void setSort(int field, bool descending);
+    int sortField() const;
+    bool sortDescending() const;
+    // Reads the view again (rows others committed, posted rows to their
+    // places), keeping the current row by its key where it still is.
+    void Refresh();
+    // Binary, json and xml fields do not sort.
+    bool CanSort(int field) const;
+
     std::function<void()> AfterOpen;
     std::function<void()> BeforeClose;
     std::function<void()> AfterClose;

@@ -108,7 +108,10 @@ void Table::Post()
     if (d->place && written)
         d->place->include(written->key.value(0)); // a key beyond either end widens the range
     d->bof = d->eof = false;
-    if (inserting) {
+    if (d->sorted() && written) {
+        // It stays where it is shown until the view is read again.
+        d->window->placeCurrent(std::move(*written), inserting);
+    } else if (inserting) {
         d->window->endInsert();
         if (written)
             d->window->loadAt(written->key);

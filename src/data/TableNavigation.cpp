@@ -96,7 +96,7 @@ qint64 Table::RecNo() const
         return -1;
     std::optional<qint64> offset = d->window->currentOffset();
     if (!offset) {
-        offset = d->reader->countBefore(d->window->current()->key);
+        offset = d->reader->countBefore(*d->window->current());
         d->window->setCurrentOffset(*offset);
     }
     return *offset + 1;
@@ -123,6 +123,8 @@ double Table::position() const
         return 0.0;
     if (d->window->onLastRow())
         return 1.0;
+    if (d->sorted())
+        return d->sortedPosition();
     if (d->place)
         return d->place->fractionOf(d->currentLeading());
     // A view has no key to estimate from: it is browsed by offset and its
@@ -147,7 +149,9 @@ void Table::moveToPosition(double fraction)
         Last();
         return;
     }
-    if (d->place) {
+    if (d->sorted()) {
+        d->moveToSortedPosition(fraction);
+    } else if (d->place) {
         // One keyset read from the estimated key on.
         const QVariant leading = d->place->leadingAt(fraction);
         if (!leading.isValid()) {

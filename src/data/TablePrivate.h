@@ -47,6 +47,14 @@ struct Table::Private {
 
     // The place of a row estimated from its key; read at open, kept in memory.
     std::unique_ptr<KeyPlace> place;
+    // The place of a row in a sorted view, estimated from its sort value.
+    std::unique_ptr<KeyPlace> sortPlace;
+    int sortField = -1;
+    bool sortDescending = false;
+    bool sorted() const { return sortField >= 0; }
+    // The estimated place of the current row in a sorted view, and a jump.
+    double sortedPosition() const;
+    void moveToSortedPosition(double fraction);
     // A table without a key (a view) is placed by offset over its row count,
     // counted when first needed and dropped when rows change.
     std::optional<qint64> rowCount;

@@ -3,6 +3,7 @@
 #include <QMenu>
 
 #include "editing/CsvCommands.h"
+#include "editing/GridMenu.h"
 #include "editing/RowCommands.h"
 
 TransferCommands::TransferCommands(Table *table, DBGrid *grid, QWidget *dialogParent)
@@ -19,13 +20,9 @@ void TransferCommands::updateActions() const
     m_csv->updateActions();
 }
 
-void TransferCommands::appendTo(QMenu &menu) const
+void TransferCommands::addTo(GridMenu &menu) const
 {
-    updateActions();
-    menu.addSeparator();
-    menu.addAction(m_rows->copyRowAction());
-    menu.addAction(m_rows->setNullAction());
-    menu.addSeparator();
-    menu.addAction(m_csv->exportAction());
-    menu.addAction(m_csv->importAction());
+    menu.addSection({m_rows->copyRowAction(), m_rows->setNullAction()});
+    menu.addSection({m_csv->exportAction(), m_csv->importAction()});
+    QObject::connect(menu.menu(), &QMenu::aboutToShow, menu.menu(), [this] { updateActions(); });
 }

@@ -4,7 +4,7 @@
 
 class CsvCommands;
 class DBGrid;
-class QMenu;
+class GridMenu;
 class QWidget;
 class RowCommands;
 class Table;
@@ -20,10 +20,10 @@ public:
     RowCommands &rows() const { return *m_rows; }
     CsvCommands &csv() const { return *m_csv; }
 
-    // Adds the items below a menu's own: separator, 行をコピー, NULL にする,
-    // separator, CSV に書き出す..., CSV から読み込む..., each enabled for the
-    // current table and cell.
-    void appendTo(QMenu &menu) const;
+    // Adds the items below the grid menu's own: separator, 行をコピー,
+    // NULL にする, separator, CSV に書き出す..., CSV から読み込む..., each
+    // enabled for the current table and cell when the menu shows.
+    void addTo(GridMenu &menu) const;
     void updateActions() const;
 
 private:

@@ -109,6 +109,16 @@ QString OdbcDialect::exactReal(const QString &column, const ColumnInfo &info) co
     return m_native->exactRealText(column);
 }
 
+// The driver's text of a real is not always the double itself: a cursor
+// binding it back would not find its row.
+QString OdbcDialect::sortRead(const QString &quoted, const ColumnInfo &info) const
+{
+    const QString exact = exactReal(quoted, info);
+    if (!exact.isEmpty())
+        return exact;
+    return m_native ? m_native->sortRead(quoted, info) : quoted;
+}
+
 SqlDialect::ColumnRead OdbcDialect::displayRead(const QString &column, const ColumnInfo &info, int characters,
                                                 int bytes) const
 {

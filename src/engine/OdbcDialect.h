@@ -22,6 +22,9 @@ public:
     bool supportsSavepoints() const override;
     QString lastInsertedRow() const override;
 
+    bool nullsSortFirst() const override { return m_native ? m_native->nullsSortFirst() : true; }
+    QString sortRead(const QString &quoted, const ColumnInfo &info) const override;
+
     bool defersBegin() const override;
     void begin(Connection &connection, Isolation level) override;
     void commit(Connection &connection) override;

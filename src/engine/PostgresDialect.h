@@ -6,6 +6,11 @@
 // deferred constraints checked before COMMIT.
 class PostgresDialect : public SqlDialect {
 public:
+    bool nullsSortFirst() const override { return false; }
+    QString sortRead(const QString &quoted, const ColumnInfo &info) const override
+    {
+        return info.castType.isEmpty() ? quoted : quoted + QStringLiteral("::text");
+    }
     bool runLong(Connection &connection, const LongQuery &query, QSqlError &error) override;
     void liftTimeout(Connection &connection) override;
     void restoreTimeout(Connection &connection) override;

@@ -10,6 +10,9 @@
 struct Row {
     QVariantList key;
     QVariantList values;
+    // In a view sorted by a column: that column's value as the cursor seeks
+    // by it (one item); empty in key order.
+    QVariantList order;
 };
 
 using Rows = std::vector<Row>;

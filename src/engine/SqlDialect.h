@@ -117,6 +117,13 @@ public:
     virtual void liftTimeout(Connection &) {}
     virtual void restoreTimeout(Connection &) {}
 
+    // Where NULLs come in the engine's own ascending ORDER BY (and last in
+    // descending order): first on SQLite, last on PostgreSQL.
+    virtual bool nullsSortFirst() const { return true; }
+    // A column's value as a seek cursor binds it back (parameter()), exact
+    // where the driver's own value would not be (microsecond times).
+    virtual QString sortRead(const QString &quoted, const ColumnInfo &) const { return quoted; }
+
     // Whether BEGIN waits for the transaction's first write. A file engine
     // holds its read lock from a transaction's first read to its end, which
     // would lock every other writer out of a file that is merely browsed.

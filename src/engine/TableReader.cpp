@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Connection.h"
+#include "engine/LongStatement.h"
 #include "engine/LongValue.h"
 #include "engine/SqlDialect.h"
 #include "engine/Statement.h"
@@ -78,6 +79,9 @@ Row TableReader::toRow(const QVariantList &values)
 Row TableReader::readRow(const QVariantList &values)
 {
     Row row;
+    // A sorted page reads the sort value after everything else.
+    if (m_order.sorted() && !values.isEmpty())
+        row.order = {values.last()};
     const qsizetype keyParts = m_schema.hasKey() ? m_schema.keyExpressions.size() : 0;
     row.key = values.mid(0, keyParts);
     row.values = m_columns.values(values, keyParts, [&](int column) { return textAside(column, row.key); });
@@ -164,7 +168,7 @@ QVariantList TableReader::keyCompareParameters(const QVariantList &key) const
 Rows TableReader::page(const QString &where, const QVariantList &parameters, Direction direction, int count,
                        qint64 skip)
 {
-    if (m_schema.keyKind != RowKeyKind::PhysicalRowId || count <= 0)
+    if (m_schema.keyKind != RowKeyKind::PhysicalRowId || count <= 0 || m_order.sorted())
         return query(where, parameters, direction, count, skip);
     const bool forward = direction == Direction::Forward;
     bool current = false; // m_pages read during this call
@@ -222,10 +226,14 @@ Rows TableReader::query(const QString &where, const QVariantList &parameters, Di
 {
     if (count <= 0)
         return {};
-    QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + m_schema.quotedName;
+    QString sql = QStringLiteral("SELECT ") + selectList()
+        + (m_order.sorted() ? QStringLiteral(", ") + m_order.read() : QString()) + QStringLiteral(" FROM ")
+        + m_schema.quotedName;
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    if (m_schema.hasKey()) {
+    if (m_order.sorted()) {
+        sql += QStringLiteral(" ORDER BY ") + m_order.orderBy(direction == Direction::Forward);
+    } else if (m_schema.hasKey()) {
         QStringList order;
         for (const QString &expression : m_schema.keyExpressions)
             order.append(expression + (direction == Direction::Backward ? QStringLiteral(" DESC") : QString()));
@@ -234,7 +242,7 @@ Rows TableReader::query(const QString &where, const QVariantList &parameters, Di
 
     const SqlDialect::PageClause cut = m_connection.dialect().pageClause(count, skip);
     sql += cut.sql;
-    const auto raw = statement(sql)->run(parameters + cut.parameters, readError(), cut.clientLimit, cut.clientSkip);
+    const auto raw = run(sql, parameters + cut.parameters, cut.clientLimit, cut.clientSkip);
     struct Release {
         TextHeads *heads;
         ~Release()
@@ -343,4 +351,72 @@ qint64 TableReader::countAfter(const QVariantList &key)
                                + QStringLiteral(" WHERE ") + keyCompare(">", true, key.size()))
                          ->run(keyCompareParameters(key), readError());
     return raw.isEmpty() ? 0 : raw.first().value(0).toLongLong();
+}
+
+QList<QVariantList> TableReader::run(const QString &sql, const QVariantList &parameters, qint64 maxRows, qint64 skip)
+{
+    if (m_order.sorted())
+        return LongStatement::select(m_connection, sql, parameters, readError(), maxRows, skip);
+    return statement(sql)->run(parameters, readError(), maxRows, skip);
+}
+
+void TableReader::setOrder(int column, bool descending)
+{
+    m_order = column < 0 ? ViewOrder() : ViewOrder(m_schema, m_connection.dialect(), column, descending);
+}
+
+bool TableReader::sortable(int column) const
+{
+    if (column < 0 || size_t(column) >= m_schema.columns.size())
+        return false;
+    const ColumnInfo &info = m_schema.columns[size_t(column)];
+    const QString type = info.castType.toLower();
+    return info.kind != ColumnKind::Blob && !type.startsWith(QStringLiteral("json"))
+        && !type.startsWith(QStringLiteral("xml"));
+}
+
+Rows TableReader::after(const Row &row, int count, qint64 skip)
+{
+    if (!m_order.sorted() || !m_schema.hasKey())
+        return after(row.key, count, skip);
+    const ViewOrder::Condition beyond = m_order.beyond(row.order.value(0), row.key, true);
+    return query(beyond.sql, beyond.parameters, Direction::Forward, count, skip);
+}
+
+Rows TableReader::before(const Row &row, int count, qint64 skip)
+{
+    if (!m_order.sorted() || !m_schema.hasKey())
+        return before(row.key, count, skip);
+    const ViewOrder::Condition beyond = m_order.beyond(row.order.value(0), row.key, false);
+    return query(beyond.sql, beyond.parameters, Direction::Backward, count, skip);
+}
+
+Rows TableReader::fromSortValue(const QVariant &value, int count)
+{
+    const ViewOrder::Condition from = m_order.from(value);
+    return query(from.sql, from.parameters, Direction::Forward, count, 0);
+}
+
+qint64 TableReader::countWhere(const QString &where, const QVariantList &parameters)
+{
+    const auto raw = statement(QStringLiteral("SELECT COUNT(*) FROM ") + m_schema.quotedName
+                               + QStringLiteral(" WHERE ") + where)
+                         ->run(parameters, readError());
+    return raw.isEmpty() ? 0 : raw.first().value(0).toLongLong();
+}
+
+qint64 TableReader::countBefore(const Row &row)
+{
+    if (!m_order.sorted() || !m_schema.hasKey())
+        return countBefore(row.key);
+    const ViewOrder::Condition beyond = m_order.beyond(row.order.value(0), row.key, false);
+    return countWhere(beyond.sql, beyond.parameters);
+}
+
+qint64 TableReader::countAfter(const Row &row)
+{
+    if (!m_order.sorted() || !m_schema.hasKey())
+        return countAfter(row.key);
+    const ViewOrder::Condition beyond = m_order.beyond(row.order.value(0), row.key, true);
+    return countWhere(beyond.sql, beyond.parameters);
 }

@@ -8,6 +8,7 @@
 #include "engine/ColumnList.h"
 #include "engine/Row.h"
 #include "engine/TableSchema.h"
+#include "engine/ViewOrder.h"
 
 class Connection;
 class Statement;
@@ -25,6 +26,16 @@ public:
 
     const TableSchema &schema() const { return m_schema; }
 
+    // The order rows are read in from now on: by `column` first, the key
+    // breaking ties, ascending or descending; -1: key order. In a sorted
+    // view every page is a long statement (LongStatement), since the engine
+    // may have to sort the table for it, and each row carries its sort value
+    // (Row::order) for the cursor.
+    void setOrder(int column, bool descending);
+    const ViewOrder &order() const { return m_order; }
+    // Whether the column can be sorted by (binary, json and xml cannot).
+    bool sortable(int column) const;
+
     Rows first(int count);
     Rows last(int count);                                          // ascending
     Rows after(const QVariantList &key, int count, qint64 skip = 0); // key excluded
@@ -32,6 +43,14 @@ public:
     // Key included. `key` may hold only the leading parts of a row key: the
     // rows from the first whose leading parts are not below it.
     Rows from(const QVariantList &key, int count);
+    // The same, from a row as read: its place in the view's order.
+    Rows after(const Row &row, int count, qint64 skip = 0);
+    Rows before(const Row &row, int count, qint64 skip = 0);
+    qint64 countBefore(const Row &row);
+    qint64 countAfter(const Row &row);
+    // In a sorted view: the rows from the first whose sort value is not
+    // before `value`.
+    Rows fromSortValue(const QVariant &value, int count);
     // Tables without a key (views) only; the cost grows with the offset.
     Rows atOffset(qint64 offset, int count);
     std::optional<Row> row(const QVariantList &key);
@@ -59,6 +78,8 @@ private:
               qint64 skip);
     Rows query(const QString &where, const QVariantList &parameters, Direction direction, int count,
                qint64 skip);
+    QList<QVariantList> run(const QString &sql, const QVariantList &parameters, qint64 maxRows, qint64 skip);
+    qint64 countWhere(const QString &where, const QVariantList &parameters);
     // The row key (its first `parts` parts) compared with `op` to bound values.
     QString keyCompare(const char *op, bool strictLast, qsizetype parts) const;
     QVariantList keyCompareParameters(const QVariantList &key) const;
@@ -69,6 +90,7 @@ private:
 
     Connection &m_connection;
     TableSchema m_schema;
+    ViewOrder m_order;
     std::unique_ptr<TextHeads> m_heads;
     ColumnList m_columns;
     struct Prepared {

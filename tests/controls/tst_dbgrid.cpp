@@ -130,6 +130,73 @@ private Q_SLOTS:
         QCOMPARE(grid->model()->rowCount(), qMin(5, grid->VisibleRowCount()));
     }
 
+    // A click on a title sorts by its column ascending, a second descending,
+    // a third returns to key order; NULLs where the engine puts them. A drag
+    // moves the column without sorting; a title that does not sort stays.
+    void titleClicksSortByTheColumn_data()
+    {
+        QTest::addColumn<Backend>("backend");
+        QTest::addColumn<QStringList>("ascending");
+        QTest::addColumn<QStringList>("descending");
+        QTest::newRow("sqlite") << Backend::Sqlite << QStringList{"3", "5", "2", "1", "4"}
+                                << QStringList{"4", "1", "2", "5", "3"};
+        QTest::newRow("postgres") << Backend::Postgres << QStringList{"5", "2", "1", "4", "3"}
+                                  << QStringList{"3", "4", "1", "2", "5"};
+    }
+    void titleClicksSortByTheColumn()
+    {
+        QFETCH(Backend, backend);
+        QFETCH(QStringList, ascending);
+        QFETCH(QStringList, descending);
+        QVERIFY(start(backend));
+        QHeaderView *titles = m_win->grid->horizontalHeader();
+        QCOMPARE(titles->sortIndicatorSection(), -1);
+        auto ids = [&] {
+            QStringList out;
+            for (int row = 0; row < m_win->grid->model()->rowCount(); ++row)
+                out.append(m_win->grid->model()->index(row, 0).data().toString());
+            return out;
+        };
+        auto clickTitle = [&](int section) {
+            const QPoint at(titles->sectionViewportPosition(section) + titles->sectionSize(section) / 2,
+                            titles->height() / 2);
+            QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, at);
+        };
+        clickTitle(2);
+        QCOMPARE(table().sortField(), 2);
+        QCOMPARE(ids(), ascending);
+        QCOMPARE(titles->sortIndicatorSection(), 2);
+        QCOMPARE(titles->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(m_win->current().row(), 0); // the view is read again from its first row
+        clickTitle(2);
+        QCOMPARE(ids(), descending);
+        QCOMPARE(titles->sortIndicatorOrder(), Qt::DescendingOrder);
+        clickTitle(2);
+        QCOMPARE(table().sortField(), -1);
+        QCOMPARE(titles->sortIndicatorSection(), -1);
+        QCOMPARE(ids(), (QStringList{"1", "2", "3", "4", "5"}));
+
+        // Dragging a title moves the column and sorts nothing.
+        const int y = titles->height() / 2;
+        const QPoint from(titles->sectionViewportPosition(1) + titles->sectionSize(1) / 2, y);
+        const QPoint to(titles->sectionViewportPosition(2) + titles->sectionSize(2) - 3, y);
+        QTest::mousePress(titles->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(titles->viewport(), from + QPoint(10, 0));
+        QTest::mouseMove(titles->viewport(), to);
+        QTest::mouseRelease(titles->viewport(), Qt::LeftButton, {}, to);
+        QCOMPARE(titles->visualIndex(1), 2);
+        QCOMPARE(table().sortField(), -1);
+        QCOMPARE(titles->sortIndicatorSection(), -1);
+
+        // Opened again, the table is in key order and the titles show no sort.
+        clickTitle(2);
+        QCOMPARE(table().sortField(), 2);
+        table().Close();
+        table().Open();
+        QCOMPARE(titles->sortIndicatorSection(), -1);
+        QCOMPARE(ids(), (QStringList{"1", "2", "3", "4", "5"}));
+    }
+
     // Titles set right after the table opened, as the window does, fit their columns.
     void columnsFitTitlesSetAfterOpening()
     {

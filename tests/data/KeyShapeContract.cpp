@@ -273,7 +273,7 @@ void KeyShapeContract::addShapes()
     }
 }
 
-QMap<QString, QString> KeyShapeContract::createShape(const QString &name)
+QMap<QString, QString> KeyShapeContract::createShape(const QString &name, bool sortValues)
 {
     const Shape shape = *shapeFor(name, fixture());
     const QString table = shape.view ? tableName + QStringLiteral("_rows") : tableName;
@@ -286,7 +286,10 @@ QMap<QString, QString> KeyShapeContract::createShape(const QString &name)
     QMap<QString, QString> written;
     for (int n = 0; n < shapeRows; ++n) {
         const int i = (n * 97) % shapeRows;
-        const QVariantList row = shape.row(i);
+        QVariantList row = shape.row(i);
+        // NULLs, and runs of 40 equal values that cross the window's pages.
+        if (sortValues)
+            row.last() = i % 11 == 3 ? QVariant() : QVariant(QStringLiteral("g%1").arg(i / 40));
         rows.append(row);
         QStringList key;
         for (qsizetype part = 0; part < shape.keyColumns.size(); ++part)
@@ -311,6 +314,25 @@ QStringList KeyShapeContract::committedKeys(const QString &name, bool values)
     // Named apart from every column, so ORDER BY reads the columns themselves.
     const QString order = shape.order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + shape.order;
     const QString sql = QStringLiteral("SELECT %1 AS key_text FROM %2%3").arg(selected, tableName, order);
+    for (const QVariant &key : fixture().column(sql))
+        keys.append(key.toString());
+    return keys;
+}
+
+QStringList KeyShapeContract::committedSorted(const QString &name, bool descending)
+{
+    const Shape shape = *shapeFor(name, fixture().engineName());
+    QStringList parts;
+    for (const QString &column : shape.keyColumns)
+        parts.append(QStringLiteral("CAST(%1 AS TEXT)").arg(column));
+    const QString direction = descending ? QStringLiteral(" DESC") : QString();
+    QStringList order{QStringLiteral("v") + direction};
+    for (const QString &part : shape.order.split(QLatin1Char(',')))
+        order.append(part.trimmed() + direction);
+    const QString sql = QStringLiteral("SELECT %1 || ' = ' || COALESCE(v, 'NULL') AS key_text FROM %2 ORDER BY %3")
+                            .arg(parts.join(QStringLiteral(" || ' | ' || ")), tableName,
+                                 order.join(QStringLiteral(", ")));
+    QStringList keys;
     for (const QVariant &key : fixture().column(sql))
         keys.append(key.toString());
     return keys;
@@ -452,4 +474,95 @@ void KeyShapeContract::editsOfEveryShapeLandInKeyOrderWithoutCounting()
     QCOMPARE(expected.indexOf(afterDeleted), expected.indexOf(beforeDeleted) + 1);
     table->First();
     QCOMPARE(walk(*table, s, true), expected);
+}
+
+void KeyShapeContract::sortedViewOfEveryShapeReadsInOrderBothWays_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<bool>("descending");
+    for (const char *name : {"integer key", "text key", "text key of a rowid table", "integer and text key",
+                             "text and date key", "three-part key", "uuid key", "timestamp key", "no declared key",
+                             "view"}) {
+        if (!shapeFor(QLatin1String(name), fixture().engineName()))
+            continue;
+        QTest::addRow("%s ascending", name) << QString::fromLatin1(name) << false;
+        QTest::addRow("%s descending", name) << QString::fromLatin1(name) << true;
+    }
+}
+
+// Sorted by a column with NULLs and runs of equal values across page
+// borders: First, Next, Last, Prior and jumps read the engine's own order,
+// by a seek cursor on (column, key) that neither counts nor skips rows.
+void KeyShapeContract::sortedViewOfEveryShapeReadsInOrderBothWays()
+{
+    QFETCH(QString, shape);
+    QFETCH(bool, descending);
+    const Shape s = *shapeFor(shape, fixture().engineName());
+    createShape(shape, true);
+    const QStringList expected = committedSorted(shape, descending);
+    const int last = int(expected.size()) - 1;
+    auto table = openTable(tableName);
+    Field *valueField = table->FieldByName(QStringLiteral("v"));
+    auto rowOf = [&]() -> QString {
+        return keyOf(*table, s) + QStringLiteral(" = ")
+            + (valueField->IsNull() ? QStringLiteral("NULL") : valueField->AsString());
+    };
+    auto walkRows = [&](bool forward) {
+        QStringList rows;
+        while (!(forward ? table->Eof() : table->Bof())) {
+            rows.append(rowOf());
+            forward ? table->Next() : table->Prior();
+        }
+        return rows;
+    };
+    // A view has no key to break ties by: its rows of equal values may come
+    // in any order, so only the values' order is compared there.
+    auto comparable = [&](const QStringList &rows) {
+        if (!s.offsetBrowsed)
+            return rows;
+        QStringList values;
+        for (const QString &row : rows)
+            values.append(row.section(QStringLiteral(" = "), 1));
+        return values;
+    };
+
+    StatementCounter counter;
+    table->setSort(valueField->Index(), descending);
+    QCOMPARE(table->sortField(), valueField->Index());
+    QCOMPARE(table->sortDescending(), descending);
+    QCOMPARE(comparable(walkRows(true)), comparable(expected));
+    table->Last();
+    QCOMPARE(comparable(walkRows(false)), comparable(reversed(expected)));
+    table->Last();
+    QCOMPARE(table->position(), 1.0);
+    table->First();
+    QCOMPARE(table->position(), 0.0);
+
+    int previous = 0;
+    for (const double fraction : {0.25, 0.5, 0.75}) {
+        table->moveToPosition(fraction);
+        const int at = int(comparable(expected).indexOf(comparable({rowOf()}).first()));
+        QVERIFY2(at >= 0, qPrintable(rowOf()));
+        if (s.offsetBrowsed)
+            continue;
+        QVERIFY2(at >= previous, qPrintable(QStringLiteral("%1 at row %2").arg(fraction).arg(at)));
+        previous = at;
+        const int back = std::min(at, 120);
+        for (int step = 1; step <= back; ++step) {
+            table->Prior();
+            QCOMPARE(rowOf(), expected[at - step]);
+        }
+        const int ahead = std::min(last - (at - back), 240);
+        for (int step = 1; step <= ahead; ++step) {
+            table->Next();
+            QCOMPARE(rowOf(), expected[at - back + step]);
+        }
+    }
+    if (!s.offsetBrowsed)
+        QVERIFY2(sizeDependent(counter).isEmpty(), qPrintable(sizeDependent(counter)));
+
+    // A third click: key order again, from the first row.
+    table->setSort(-1, false);
+    QCOMPARE(table->sortField(), -1);
+    QCOMPARE(walk(*table, s, true), committedKeys(shape));
 }

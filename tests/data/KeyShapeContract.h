@@ -19,13 +19,20 @@ private Q_SLOTS:
     void cursorReadsEveryShapeInKeyOrderWithoutCounting();
     void editsOfEveryShapeLandInKeyOrderWithoutCounting_data();
     void editsOfEveryShapeLandInKeyOrderWithoutCounting();
+    void sortedViewOfEveryShapeReadsInOrderBothWays_data();
+    void sortedViewOfEveryShapeReadsInOrderBothWays();
 
 private:
     void addShapes();
     // Creates and fills the table of a shape; returns its rows as written:
     // each row's key text and value.
-    QMap<QString, QString> createShape(const QString &shape);
+    // `sortValues`: "v" holds NULLs and runs of equal values across page
+    // borders, for sorting by it.
+    QMap<QString, QString> createShape(const QString &shape, bool sortValues = false);
     // The rows' keys as another connection reads them in the table's order;
     // with `values`, each followed by " = " and the row's value.
     QStringList committedKeys(const QString &shape, bool values = false);
+    // The keys (and values) ordered by "v" then the key, as the engine's
+    // own ORDER BY puts them.
+    QStringList committedSorted(const QString &shape, bool descending);
 };

@@ -20,6 +20,7 @@
 #include "PostgresOnlyTest.h"
 #include "ServerLoginTest.h"
 #include "SessionContract.h"
+#include "SortContract.h"
 #include "SqliteOnlyTest.h"
 #include "TransactionContract.h"
 #include "TransferContract.h"
@@ -98,6 +99,8 @@ int main(int argc, char **argv)
         status |= QTest::qExec(&transfer, argc, argv);
         LongStatementContract longStatements(*fixture);
         status |= QTest::qExec(&longStatements, argc, argv);
+        SortContract sorting(*fixture);
+        status |= QTest::qExec(&sorting, argc, argv);
         SessionContract sessions(*fixture);
         status |= QTest::qExec(&sessions, argc, argv);
         if (engine == QStringLiteral("sqlite")) {

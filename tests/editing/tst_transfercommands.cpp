@@ -183,20 +183,19 @@ private Q_SLOTS:
         Sample sample;
         QVERIFY(sample.prepare(Backend::Sqlite));
         DBGrid *grid = sample.grid();
-        QStringList shown;
-        QTimer::singleShot(0, grid, [&] {
-            QTRY_VERIFY(QApplication::activePopupWidget());
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            QVERIFY(menu);
-            for (QAction *action : menu->actions())
-                shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
-            menu->close();
-        });
         const QPoint at = grid->visualRect(grid->model()->index(0, 1)).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
         QApplication::sendEvent(grid->viewport(), &event);
-        QCOMPARE(shown, (QStringList{"-", u8("行をコピー"), u8("NULL にする"), "-", u8("CSV に書き出す..."),
-                                     u8("CSV から読み込む...")}));
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QStringList shown;
+        for (QAction *action : menu->actions())
+            shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        menu->close();
+        QCOMPARE(shown, (QStringList{u8("昇順で並べ替え"), u8("降順で並べ替え"), u8("並べ替えを解除"), "-",
+                                     u8("最新の情報に更新"), "-", u8("行をコピー"), u8("NULL にする"), "-",
+                                     u8("CSV に書き出す..."), u8("CSV から読み込む...")}));
     }
 
     void viewRefusesImportBeforeAnyDialog()

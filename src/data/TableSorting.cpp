@@ -1,0 +1,123 @@
+#include "data/TablePrivate.h"
+
+#include <algorithm>
+
+#include "engine/Connection.h"
+#include "engine/SqlDialect.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+// The schema a KeyPlace over a sort column reads its scale from.
+TableSchema sortSchema(const TableSchema &schema, int column)
+{
+    TableSchema sorted = schema;
+    sorted.keyKind = RowKeyKind::Columns;
+    sorted.keyColumns = {column};
+    return sorted;
+}
+
+} // namespace
+
+bool Table::CanSort(int field) const
+{
+    return Active() && d->reader->sortable(field);
+}
+
+int Table::sortField() const
+{
+    return d->sortField;
+}
+
+bool Table::sortDescending() const
+{
+    return d->sortDescending;
+}
+
+void Table::setSort(int field, bool descending)
+{
+    d->checkActive();
+    if (field >= 0 && !d->reader->sortable(field))
+        throw EDatabaseError(d->prefixed(QString::fromUtf8("フィールド '%1' では並べ替えできません")
+                                             .arg(d->schema().columns[size_t(std::max(0, field))].name)));
+    d->checkBrowseMode();
+    const int oldField = d->sortField;
+    const bool oldDescending = d->sortDescending;
+    auto apply = [&](int column, bool down) {
+        d->reader->setOrder(column, down);
+        d->sortField = column;
+        d->sortDescending = column >= 0 && down;
+        d->window->loadFirst();
+    };
+    try {
+        apply(field, descending);
+        d->sortPlace.reset();
+        if (field >= 0 && !d->window->isEmpty()) {
+            // The two ends of the sort value, for the scroll bar's place.
+            const QVariant first = d->window->current()->order.value(0);
+            const Rows last = d->reader->last(1);
+            const QVariant lastValue = last.empty() ? QVariant() : last.front().order.value(0);
+            const QVariant low = d->sortDescending ? lastValue : first;
+            const QVariant high = d->sortDescending ? first : lastValue;
+            if (low.isValid() && high.isValid())
+                d->sortPlace = std::make_unique<KeyPlace>(sortSchema(d->schema(), field), low, high, KeyStatistics{});
+        }
+    } catch (...) {
+        // A cancelled (or refused) read leaves the view as it was ordered.
+        try {
+            apply(oldField, oldDescending);
+        } catch (const Exception &) {
+        }
+        Q_EMIT dataChanged();
+        Q_EMIT scrolled();
+        throw;
+    }
+    d->forgetFigures();
+    d->bof = true;
+    d->eof = d->window->isEmpty();
+    d->steppedToFirst = d->steppedToLast = false;
+    Q_EMIT dataChanged();
+    Q_EMIT scrolled();
+}
+
+void Table::Refresh()
+{
+    d->checkActive();
+    d->checkBrowseMode();
+    if (d->window->isEmpty()) {
+        d->window->loadFirst();
+    } else {
+        const Row current = *d->window->current();
+        d->window->reloadAt(current);
+    }
+    d->forgetFigures();
+    d->bof = d->window->isEmpty();
+    d->eof = d->window->isEmpty();
+    d->steppedToFirst = d->steppedToLast = false;
+    Q_EMIT dataChanged();
+    Q_EMIT scrolled();
+}
+
+double Table::Private::sortedPosition() const
+{
+    const QVariant value = window->current()->order.value(0);
+    // NULLs lie at one end of the view.
+    if (!value.isValid() || value.isNull()) {
+        const bool nullsFirst = connection().dialect().nullsSortFirst() != sortDescending;
+        return nullsFirst ? 0.0 : 1.0;
+    }
+    if (!sortPlace)
+        return 0.5;
+    const double fraction = sortPlace->fractionOf(value);
+    return sortDescending ? 1.0 - fraction : fraction;
+}
+
+void Table::Private::moveToSortedPosition(double fraction)
+{
+    if (!sortPlace) {
+        window->loadFirst();
+        return;
+    }
+    const QVariant value = sortPlace->leadingAt(sortDescending ? 1.0 - fraction : fraction);
+    window->loadAtSortValue(value);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ContractTest.h"
+
+// A table sorted by a column: every column type's values found again by the
+// seek cursor, a row posted in the sorted view, a sort the user cancels, and
+// the columns that do not sort.
+class SortContract : public ContractTest {
+    Q_OBJECT
+public:
+    using ContractTest::ContractTest;
+
+private Q_SLOTS:
+    void everyColumnTypeSortsInTheEngineOrder_data();
+    void everyColumnTypeSortsInTheEngineOrder();
+    void postedRowStaysWhereItIsShown();
+    void cancelledSortKeepsTheViewAndThePostedRows();
+    void binaryColumnDoesNotSort();
+    void reopenStartsInKeyOrder();
+};
