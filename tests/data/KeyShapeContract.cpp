@@ -321,7 +321,7 @@ QStringList KeyShapeContract::committedKeys(const QString &name, bool values)
 
 QStringList KeyShapeContract::committedSorted(const QString &name, bool descending)
 {
-    const Shape shape = *shapeFor(name, fixture().engineName());
+    const Shape shape = *shapeFor(name, fixture());
     QStringList parts;
     for (const QString &column : shape.keyColumns)
         parts.append(QStringLiteral("CAST(%1 AS TEXT)").arg(column));
@@ -483,7 +483,7 @@ void KeyShapeContract::sortedViewOfEveryShapeReadsInOrderBothWays_data()
     for (const char *name : {"integer key", "text key", "text key of a rowid table", "integer and text key",
                              "text and date key", "three-part key", "uuid key", "timestamp key", "no declared key",
                              "view"}) {
-        if (!shapeFor(QLatin1String(name), fixture().engineName()))
+        if (!shapeFor(QLatin1String(name), fixture()))
             continue;
         QTest::addRow("%s ascending", name) << QString::fromLatin1(name) << false;
         QTest::addRow("%s descending", name) << QString::fromLatin1(name) << true;
@@ -497,7 +497,7 @@ void KeyShapeContract::sortedViewOfEveryShapeReadsInOrderBothWays()
 {
     QFETCH(QString, shape);
     QFETCH(bool, descending);
-    const Shape s = *shapeFor(shape, fixture().engineName());
+    const Shape s = *shapeFor(shape, fixture());
     createShape(shape, true);
     const QStringList expected = committedSorted(shape, descending);
     const int last = int(expected.size()) - 1;
