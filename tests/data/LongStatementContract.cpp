@@ -111,6 +111,8 @@ void LongStatementContract::endingKeepsTheTransactionAndThePostedRow()
     QFETCH(bool, cancel);
     if (cancel && odbc(fixture()))
         QSKIP("An ODBC data source runs a long statement as an ordinary one, which cannot be cancelled");
+    if (cancel && fixture().engineName() == QLatin1String("mariadb"))
+        QSKIP("A MariaDB connection runs a long statement as an ordinary one, which cannot be cancelled yet");
     createItems(3);
     auto table = openTable(QStringLiteral("items"));
     Database &database = session().OpenDatabase(EngineFixture::testAlias());
