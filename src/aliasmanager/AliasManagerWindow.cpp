@@ -1,6 +1,7 @@
 #include "aliasmanager/AliasManagerWindow.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -15,6 +16,7 @@
 #include "controls/LoginDialog.h"
 #include "engine/AliasRegistry.h"
 #include "engine/OdbcDataSources.h"
+#include "engine/PgServiceFile.h"
 #include "platform/Application.h"
 #include "platform/MessageDlg.h"
 
@@ -155,9 +157,15 @@ void AliasManagerWindow::rebuildList(int selectRow)
         if (!nameTaken(dsn))
             m_rows.append({Origin::OdbcDataSource, -1, dsn});
     }
-    // Service-file aliases (the PostgreSQL connection service file) belong
-    // here, after the data sources, as Origin::ServiceFile rows, once the
-    // engine lists them.
+    // Then the services of PostgreSQL's service files, but for a name an
+    // alias above holds, in any letter case.
+    for (const QString &service : PgServiceFile::names()) {
+        const bool listed = std::any_of(m_rows.cbegin(), m_rows.cend(), [&](const Row &row) {
+            return row.origin != Origin::File && row.name.compare(service, Qt::CaseInsensitive) == 0;
+        });
+        if (!listed && !nameTaken(service))
+            m_rows.append({Origin::ServiceFile, -1, service});
+    }
 
     const QSignalBlocker blocker(m_list);
     m_list->clear();
@@ -244,6 +252,12 @@ AliasDefinition AliasManagerWindow::definitionOf(int row) const
         alias.name = m_document.name(r.section);
         alias.settings.name = alias.name;
         alias.settings.entries = m_document.entries(r.section);
+    } else if (r.origin == Origin::ServiceFile) {
+        alias.name = r.name;
+        alias.settings.name = r.name;
+        alias.settings.entries = {{QStringLiteral("Driver"), QStringLiteral("POSTGRES")}};
+        alias.pgService = r.name;
+        alias.origin = AliasOrigin::ServiceFile;
     } else {
         alias.name = r.name;
         alias.settings.name = r.name;

@@ -119,6 +119,14 @@ void TestAliasManagerWindow::init()
     odbc.close();
     qputenv("ODBCSYSINI", QFile::encodeName(m_folder->path()));
     qputenv("ODBCINI", QFile::encodeName(odbc.fileName()));
+    // PostgreSQL services: one the data source above hides (letter case
+    // aside), one listed after it; no system-wide file.
+    QFile services(m_folder->filePath(QStringLiteral("pg_service.conf")));
+    QVERIFY(services.open(QIODevice::WriteOnly));
+    services.write("# services of this test\n[LEGACY]\nhost=127.0.0.1\n\n[reports]\nhost=127.0.0.1\ndbname=reports\n");
+    services.close();
+    qputenv("PGSERVICEFILE", QFile::encodeName(services.fileName()));
+    qputenv("PGSYSCONFDIR", QFile::encodeName(m_folder->filePath(QStringLiteral("no-such-folder"))));
     m_modal = std::make_unique<ModalScript>();
 }
 
@@ -197,8 +205,12 @@ void TestAliasManagerWindow::newSqliteAliasIsSavedKeepingEveryOtherByte()
     writeAliases(kStart);
     QVERIFY(openWindow());
     auto *list = child<QListWidget>("AliasList");
-    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->count(), 4);
     QCOMPARE(list->item(2)->text(), u8("legacy  [ODBC データソース・読み取り専用]"));
+    QCOMPARE(list->item(3)->text(), u8("reports  [サービスファイル・読み取り専用]"));
+    list->setCurrentRow(3);
+    QCOMPARE(child<QLineEdit>("AliasName")->text(), QStringLiteral("reports"));
+    QVERIFY(!child<QPushButton>("DeleteButton")->isEnabled());
 
     QVERIFY(click("AddButton"));
     auto *name = child<QLineEdit>("AliasName");
@@ -278,8 +290,9 @@ void TestAliasManagerWindow::fileChangedBehindItsBackIsRefusedAndReloaded()
     QVERIFY(!m_window->isModified());
     auto *list = child<QListWidget>("AliasList");
     QCOMPARE(list->item(2)->text(), QStringLiteral("Other"));
-    // "legacy" keeps its place among the data sources after the file's aliases.
-    QCOMPARE(list->count(), 4);
+    // "legacy" keeps its place among the data sources after the file's
+    // aliases, and the service "reports" its place after them.
+    QCOMPARE(list->count(), 5);
 }
 
 void TestAliasManagerWindow::connectionTestOfASilentServerEndsWhileTheWindowAnswers()
