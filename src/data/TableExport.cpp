@@ -12,6 +12,7 @@
 #include "engine/SqlDialect.h"
 #include "engine/TableSchema.h"
 #include "platform/CsvWriter.h"
+#include "engine/ViewOrder.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -31,6 +32,9 @@ QString selectSql(const Table &table, const QVector<int> &columns, const RowSele
         sql += QStringLiteral(" WHERE ") + selection.where;
     if (!selection.orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + selection.orderBy;
+    else if (table.sortField() >= 0) // the grid's order: its sort column, the key breaking ties
+        sql += QStringLiteral(" ORDER BY ")
+            + ViewOrder(schema, table.connection().dialect(), table.sortField(), table.sortDescending()).orderBy(true);
     else if (schema.hasKey())
         sql += QStringLiteral(" ORDER BY ") + schema.keyExpressions.join(QStringLiteral(", "));
     return sql;

@@ -82,7 +82,6 @@ void CsvCommands::ExportCsv()
     options.format = dialog.format();
     options.titles = dialog.titles();
     options.columns = RowCommands::shownColumns(*m_grid);
-    // The grid's sort and filter join here (RowSelection) once it has them.
     run([&](const TransferProgress &progress) { TableExport::write(*m_table, path, options, progress); });
 }
 

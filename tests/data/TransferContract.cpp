@@ -152,6 +152,28 @@ void TransferContract::exportWritesWholeValuesInTheGivenOrder()
              QString::fromUtf8("メモ,r,id\n\"") .toUtf8() + longText.toUtf8() + QByteArray("\",0.1,1\n,2,2\n"));
 }
 
+// The file lists the rows in the grid's order: its sort, ties broken by the
+// key, NULLs where the engine puts them.
+void TransferContract::exportFollowsTheSortOfTheView()
+{
+    fixture().exec(QStringLiteral("CREATE TABLE sorted (id INTEGER PRIMARY KEY, note VARCHAR(10))"));
+    fixture().insertRows(QStringLiteral("sorted"), {"id", "note"},
+                         {{1, "b"}, {2, QVariant()}, {3, "a"}, {4, "b"}, {5, "c"}});
+    auto table = openTable(QStringLiteral("sorted"));
+    table->setSort(1, true);
+    const QStringList shown = walkForward(*table);
+    table->First();
+    const QString path = workFile(QStringLiteral("sorted.csv"));
+    CsvExportOptions options;
+    options.format = {u',', CsvEncoding::Utf8, false};
+    options.titles = false;
+    options.columns = {0};
+    TableExport::write(*table, path, options);
+    QCOMPARE(QString::fromUtf8(fileBytes(path)).split(u'\n', Qt::SkipEmptyParts), shown);
+    QVERIFY(shown.indexOf(QStringLiteral("5")) < shown.indexOf(QStringLiteral("1")));
+    QVERIFY(shown.indexOf(QStringLiteral("4")) < shown.indexOf(QStringLiteral("1")));
+}
+
 void TransferContract::badRecordUndoesTheImportAndKeepsPostedRows_data()
 {
     QTest::addColumn<QByteArray>("bad");     // record 5000's fields

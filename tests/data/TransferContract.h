@@ -12,6 +12,7 @@ private Q_SLOTS:
     void exportedTableImportsIntoAnEqualCopy_data();
     void exportedTableImportsIntoAnEqualCopy();
     void exportWritesWholeValuesInTheGivenOrder();
+    void exportFollowsTheSortOfTheView();
     void badRecordUndoesTheImportAndKeepsPostedRows_data();
     void badRecordUndoesTheImportAndKeepsPostedRows();
     void rollbackAfterImportRemovesEveryRow();
