@@ -26,6 +26,16 @@ class DBGridTest : public QObject {
     Table &table() { return *m_open->table; }
     QString field(const char *name) { return table().FieldByName(QString::fromLatin1(name))->AsString(); }
     QVariant stored(const QString &sql) { return m_db->column(sql).value(0); }
+    // Drags the title of `column` onto the right end of the next one.
+    static void dragTitlePastTheNext(QHeaderView *titles, int column, int y)
+    {
+        const QPoint from(titles->sectionViewportPosition(column) + titles->sectionSize(column) / 2, y);
+        const QPoint to(titles->sectionViewportPosition(column + 1) + titles->sectionSize(column + 1) - 3, y);
+        QTest::mousePress(titles->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(titles->viewport(), from + QPoint(10, 0));
+        QTest::mouseMove(titles->viewport(), to);
+        QTest::mouseRelease(titles->viewport(), Qt::LeftButton, {}, to);
+    }
     int indicatorAt(int row)
     {
         return m_win->grid->model()->headerData(row, Qt::Vertical, GridModel::IndicatorRole).toInt();
@@ -110,12 +120,7 @@ private Q_SLOTS:
         QCOMPARE(titles->sectionSize(0), width + 30);
 
         // Drag the "name" title past "age".
-        const QPoint from(titles->sectionViewportPosition(1) + titles->sectionSize(1) / 2, y);
-        const QPoint to(titles->sectionViewportPosition(2) + titles->sectionSize(2) - 3, y);
-        QTest::mousePress(titles->viewport(), Qt::LeftButton, {}, from);
-        QTest::mouseMove(titles->viewport(), from + QPoint(10, 0));
-        QTest::mouseMove(titles->viewport(), to);
-        QTest::mouseRelease(titles->viewport(), Qt::LeftButton, {}, to);
+        dragTitlePastTheNext(titles, 1, y);
         QCOMPARE(titles->visualIndex(1), 2);
         QCOMPARE(titles->visualIndex(2), 1);
 
@@ -178,12 +183,7 @@ private Q_SLOTS:
 
         // Dragging a title moves the column and sorts nothing.
         const int y = titles->height() / 2;
-        const QPoint from(titles->sectionViewportPosition(1) + titles->sectionSize(1) / 2, y);
-        const QPoint to(titles->sectionViewportPosition(2) + titles->sectionSize(2) - 3, y);
-        QTest::mousePress(titles->viewport(), Qt::LeftButton, {}, from);
-        QTest::mouseMove(titles->viewport(), from + QPoint(10, 0));
-        QTest::mouseMove(titles->viewport(), to);
-        QTest::mouseRelease(titles->viewport(), Qt::LeftButton, {}, to);
+        dragTitlePastTheNext(titles, 1, y);
         QCOMPARE(titles->visualIndex(1), 2);
         QCOMPARE(table().sortField(), -1);
         QCOMPARE(titles->sortIndicatorSection(), -1);
