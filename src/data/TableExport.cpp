@@ -19,7 +19,7 @@ namespace {
 
 constexpr qint64 reportEvery = 1000;
 
-QString selectSql(const Table &table, const QVector<int> &columns, const RowSelection &selection)
+QString selectSql(const Table &table, const QVector<int> &columns)
 {
     const TableSchema &schema = table.schema();
     const ColumnList list(table.connection(), schema);
@@ -28,11 +28,7 @@ QString selectSql(const Table &table, const QVector<int> &columns, const RowSele
         reads.append(list.whole(column));
     QString sql = QStringLiteral("SELECT ") + reads.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
         + schema.quotedName;
-    if (!selection.where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + selection.where;
-    if (!selection.orderBy.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + selection.orderBy;
-    else if (table.sortField() >= 0) // the grid's order: its sort column, the key breaking ties
+    if (table.sortField() >= 0) // the grid's order: its sort column, the key breaking ties
         sql += QStringLiteral(" ORDER BY ")
             + ViewOrder(schema, table.connection().dialect(), table.sortField(), table.sortDescending()).orderBy(true);
     else if (schema.hasKey())
@@ -49,7 +45,7 @@ EInOutError fileError(const QSaveFile &file)
 } // namespace
 
 qint64 TableExport::write(Table &table, const QString &path, const CsvExportOptions &options,
-                          const TransferProgress &progress, const RowSelection &selection)
+                          const TransferProgress &progress)
 {
     QVector<int> columns = options.columns;
     if (columns.isEmpty()) {
@@ -97,7 +93,7 @@ qint64 TableExport::write(Table &table, const QString &path, const CsvExportOpti
             return false;
         }
     };
-    LongStatement::run(table.connection(), selectSql(table, columns, selection), selection.values,
+    LongStatement::run(table.connection(), selectSql(table, columns), {},
                        QString::fromUtf8("CSV に書き出せません"), sink);
     if (stopped)
         std::rethrow_exception(stopped);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QVariantList>
 #include <QtGlobal>
 #include <functional>
 
@@ -22,13 +21,4 @@ struct TransferProgress {
         if (rows)
             rows(count);
     }
-};
-
-// Which rows an export reads, in which order: empty, the whole table in key
-// order. The grid's sort and filter, once it has them, come through here: a
-// condition with its bound values, and an ordering that replaces the key's.
-struct RowSelection {
-    QString where;
-    QVariantList values;
-    QString orderBy;
 };
