@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 class Connection;
+struct FindRequest;
 class Database;
 class Field;
 class Session;
@@ -138,6 +140,28 @@ public:
     void Refresh();
     // Binary, json and xml fields do not sort.
     bool CanSort(int field) const;
+
+    // --- The view's filter -------------------------------------------------------
+    // One condition text per field, in field order (empty: no condition), all
+    // combined with AND; the grammar is the filter row's (`abc`, `=abc`,
+    // `<>abc`, `<abc`, `<=abc`, `>abc`, `>=abc`, their full-width forms,
+    // `~pattern`, `=` alone, `IS NULL`, `IS NOT NULL`). Posts a changed row
+    // first, then reads the view again from its first row; every Open starts
+    // unfiltered. A value that does not convert by its column's type raises
+    // EDatabaseError naming the column, and the view keeps the filter it had;
+    // a cancel raises EAbort likewise.
+    void setFilter(const QStringList &conditions);
+    // The conditions as applied (one per field; empty when unfiltered).
+    QStringList filter() const;
+    bool isFiltered() const;
+    bool isFieldFiltered(int field) const;
+
+    // --- Finding -------------------------------------------------------------------
+    // Moves to the next (`forward`) or previous row of the view after the
+    // current one that matches, in the view's order, with one statement; does
+    // not wrap. False, the cursor unmoved, when no row matches. Posts a
+    // changed row first; a cancel raises EAbort and leaves the cursor.
+    bool Find(const FindRequest &request, bool forward);
 
     std::function<void()> AfterOpen;
     std::function<void()> BeforeClose;
