@@ -439,26 +439,48 @@ std::optional<Row> TableReader::find(const SqlCondition &match, const Row &from,
     return rows.empty() ? std::nullopt : std::optional<Row>(std::move(rows.front()));
 }
 
-// A view has no key to seek past: its rows are numbered in the order its
-// pages are read, and the first match past the current number is taken.
+// A view has no key to seek past, nor an order of its own: its rows are
+// read as its pages read them (the same columns, so the engine takes the
+// same path), the match one more column, a chunk at a time from the
+// current row.
 std::optional<qint64> TableReader::findOffset(const SqlCondition &match, qint64 from, bool forward)
 {
+    constexpr qint64 chunk = 1000;
     QVariantList filterValues;
     const QString condition = filtered({}, filterValues);
-    const QVariantList values = match.parameters + filterValues; // the match is in the select list
-    QString numbered = QStringLiteral("SELECT ROW_NUMBER() OVER (")
-        + (m_order.sorted() ? QStringLiteral("ORDER BY ") + m_order.orderBy(true) : QString())
-        + QStringLiteral(") - 1 AS n, CASE WHEN ") + match.sql + QStringLiteral(" THEN 1 ELSE 0 END AS hit FROM ")
-        + m_schema.quotedName;
+    QString sql = QStringLiteral("SELECT ") + selectList()
+        + (m_order.sorted() ? QStringLiteral(", ") + m_order.read() : QString()) + QStringLiteral(", CASE WHEN ")
+        + match.sql + QStringLiteral(" THEN 1 ELSE 0 END FROM ") + m_schema.quotedName;
     if (!condition.isEmpty())
-        numbered += QStringLiteral(" WHERE ") + condition;
-    const SqlDialect::PageClause cut = m_connection.dialect().pageClause(1, 0);
-    const QString sql = QStringLiteral("SELECT n FROM (") + numbered + QStringLiteral(") numbered WHERE hit = 1 AND n ")
-        + (forward ? QStringLiteral("> ? ORDER BY n") : QStringLiteral("< ? ORDER BY n DESC")) + cut.sql;
-    const auto raw = run(sql, values + QVariantList{qlonglong(from)} + cut.parameters, cut.clientLimit, cut.clientSkip);
-    if (raw.isEmpty())
-        return std::nullopt;
-    return raw.first().value(0).toLongLong();
+        sql += QStringLiteral(" WHERE ") + condition;
+    if (m_order.sorted())
+        sql += QStringLiteral(" ORDER BY ") + m_order.orderBy(true);
+    const QVariantList values = match.parameters + filterValues; // the match is in the select list
+    auto hits = [&](qint64 start, qint64 count) {
+        const SqlDialect::PageClause cut = m_connection.dialect().pageClause(int(count), start);
+        return run(sql + cut.sql, values + cut.parameters, cut.clientLimit, cut.clientSkip);
+    };
+    if (forward) {
+        for (qint64 start = from + 1;; start += chunk) {
+            const QList<QVariantList> rows = hits(start, chunk);
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                if (rows[i].last().toInt() == 1)
+                    return start + i;
+            }
+            if (rows.size() < chunk)
+                return std::nullopt;
+        }
+    }
+    for (qint64 end = from; end > 0;) {
+        const qint64 start = std::max<qint64>(0, end - chunk);
+        const QList<QVariantList> rows = hits(start, end - start);
+        for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+            if (rows[i].last().toInt() == 1)
+                return start + i;
+        }
+        end = start;
+    }
+    return std::nullopt;
 }
 
 qint64 TableReader::countBefore(const Row &row)

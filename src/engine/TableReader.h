@@ -43,8 +43,9 @@ public:
     void setFilter(SqlCondition filter) { m_filter = std::move(filter); }
     const SqlCondition &filter() const { return m_filter; }
     // The first row of the view after (`forward`) or before `from` in the
-    // view's order that meets `match`: one long statement. Views without a
-    // key number their rows (ROW_NUMBER) and read the row found by offset.
+    // view's order that meets `match`: one long statement. A view without
+    // a key is read on from `from` a chunk at a time (long statements) with
+    // the match as a column, and the row found read by its offset.
     std::optional<Row> find(const SqlCondition &match, const Row &from, bool forward);
 
     Rows first(int count);
