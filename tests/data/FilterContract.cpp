@@ -136,6 +136,72 @@ void FilterContract::grammarSelectsTheRows()
     QCOMPARE(table->RecordCount(), qint64(ids.size()));
 }
 
+void FilterContract::engineTypesCompareExactly_data()
+{
+    QTest::addColumn<QString>("engines");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("literals"); // ids 1, 2 ...
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QStringList>("ids"); // {"error"}: refused, naming the column
+    const QStringList micro{"'2024-01-01 10:00:00.000001'", "'2024-01-01 10:00:00.000002'",
+                            "'2024-01-01 10:00:00.000001'"};
+    QTest::addRow("timestamp, microseconds equal") << "postgres" << "TIMESTAMP" << micro
+                                                   << "=2024-01-01 10:00:00.000001" << QStringList{"1", "3"};
+    QTest::addRow("timestamp, microseconds greater") << "postgres" << "TIMESTAMP" << micro
+                                                     << ">2024-01-01 10:00:00.000001" << QStringList{"2"};
+    QTest::addRow("timestamp, pattern on its text") << "postgres" << "TIMESTAMP" << micro
+                                                    << "~%.000002" << QStringList{"2"};
+    QTest::addRow("timestamp that does not convert") << "postgres" << "TIMESTAMP" << micro
+                                                     << "=noon" << QStringList{"error"};
+    QTest::addRow("datetime(6), microseconds equal") << "mariadb" << "DATETIME(6)" << micro
+                                                     << "=2024-01-01 10:00:00.000001" << QStringList{"1", "3"};
+    QTest::addRow("datetime(6), microseconds less") << "mariadb" << "DATETIME(6)" << micro
+                                                    << "<2024-01-01 10:00:00.000002" << QStringList{"1", "3"};
+    QTest::addRow("datetime(6) that does not convert") << "mariadb" << "DATETIME(6)" << micro << "=noon"
+                                                       << QStringList{"error"};
+    const QStringList digits{"12345678901234567890.0123456789", "12345678901234567890.0123456788", "1"};
+    QTest::addRow("numeric, every digit") << "postgres odbc-postgres mariadb" << "NUMERIC(30,10)" << digits
+                                          << "=12345678901234567890.0123456789" << QStringList{"1"};
+    QTest::addRow("numeric, greater by the last digit")
+        << "postgres odbc-postgres mariadb" << "NUMERIC(30,10)" << digits << ">12345678901234567890.0123456788"
+        << QStringList{"1"};
+    const QStringList uuids{"'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'", "'b0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'"};
+    QTest::addRow("uuid, any case") << "postgres" << "UUID" << uuids << "=A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"
+                                    << QStringList{"1"};
+    QTest::addRow("uuid, contains its text") << "postgres" << "UUID" << uuids << "~b0eebc99%" << QStringList{"2"};
+    QTest::addRow("uuid that does not convert") << "postgres" << "UUID" << uuids << "=xyz" << QStringList{"error"};
+}
+
+// Values the engine reads itself (times with microseconds, every digit of
+// a numeric, uuids) are bound with the column's cast, as keys are.
+void FilterContract::engineTypesCompareExactly()
+{
+    QFETCH(QString, engines);
+    QFETCH(QString, type);
+    QFETCH(QStringList, literals);
+    QFETCH(QString, condition);
+    QFETCH(QStringList, ids);
+    if (!engines.split(u' ').contains(fixture().engineName()))
+        QSKIP("the engine has no such type, or the test is written for another engine's");
+    fixture().exec(QStringLiteral("CREATE TABLE typed (id INTEGER PRIMARY KEY, v %1)").arg(type));
+    for (qsizetype i = 0; i < literals.size(); ++i)
+        fixture().exec(QStringLiteral("INSERT INTO typed (id, v) VALUES (%1, %2)").arg(i + 1).arg(literals[i]));
+    auto table = openTable(QStringLiteral("typed"));
+    if (ids == QStringList{QStringLiteral("error")}) {
+        try {
+            table->setFilter({QString(), condition});
+            QFAIL("the condition was taken");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("'v'")), qPrintable(e.Message()));
+        }
+        QVERIFY(!table->isFiltered());
+        QCOMPARE(shownIds(*table).size(), literals.size());
+        return;
+    }
+    table->setFilter({QString(), condition});
+    QCOMPARE(shownIds(*table), ids);
+}
+
 void FilterContract::valueThatDoesNotConvertKeepsTheFilter_data()
 {
     QTest::addColumn<QString>("field");

@@ -14,6 +14,8 @@ public:
 private Q_SLOTS:
     void grammarSelectsTheRows_data();
     void grammarSelectsTheRows();
+    void engineTypesCompareExactly_data();
+    void engineTypesCompareExactly();
     void valueThatDoesNotConvertKeepsTheFilter_data();
     void valueThatDoesNotConvertKeepsTheFilter();
     void binaryColumnTakesOnlyNullConditions();
