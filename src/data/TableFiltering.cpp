@@ -60,12 +60,7 @@ void Table::setFilter(const QStringList &conditions)
         Q_EMIT scrolled();
         throw;
     }
-    d->forgetFigures();
-    d->bof = true;
-    d->eof = d->window->isEmpty();
-    d->steppedToFirst = d->steppedToLast = false;
-    Q_EMIT dataChanged();
-    Q_EMIT scrolled();
+    d->viewReadFromFirst();
 }
 
 QStringList Table::filter() const

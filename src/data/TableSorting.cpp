@@ -62,12 +62,7 @@ void Table::setSort(int field, bool descending)
         Q_EMIT scrolled();
         throw;
     }
-    d->forgetFigures();
-    d->bof = true;
-    d->eof = d->window->isEmpty();
-    d->steppedToFirst = d->steppedToLast = false;
-    Q_EMIT dataChanged();
-    Q_EMIT scrolled();
+    d->viewReadFromFirst();
 }
 
 void Table::Refresh()
@@ -101,6 +96,16 @@ void Table::Private::readSortPlace()
     const QVariant high = sortDescending ? first : lastValue;
     if (low.isValid() && high.isValid())
         sortPlace = std::make_unique<KeyPlace>(sortSchema(schema(), sortField), low, high, KeyStatistics{});
+}
+
+void Table::Private::viewReadFromFirst()
+{
+    forgetFigures();
+    bof = true;
+    eof = window->isEmpty();
+    steppedToFirst = steppedToLast = false;
+    Q_EMIT q.dataChanged();
+    Q_EMIT q.scrolled();
 }
 
 double Table::Private::sortedPosition() const
