@@ -68,6 +68,17 @@ void RowWindow::loadAtSortValue(const QVariant &value)
     loadFrom(m_reader.fromSortValue(value, m_pageSize));
 }
 
+void RowWindow::loadAtRow(Row row)
+{
+    if (!m_reader.schema().hasKey()) { // a view's rows are keyed by their offset
+        loadAtOffset(row.key.value(0).toLongLong());
+        return;
+    }
+    Rows rows = m_reader.after(row, m_pageSize - 1);
+    rows.insert(rows.begin(), std::move(row));
+    loadFrom(std::move(rows));
+}
+
 void RowWindow::reloadAt(const Row &row)
 {
     const Rows above = m_reader.before(row, 1);

@@ -24,10 +24,12 @@ public:
     void loadAtOffset(qint64 offset);
     // In a sorted view: the first row whose sort value is not before `value`.
     void loadAtSortValue(const QVariant &value);
+    // `row` (as the reader found it) becomes current, read in its context.
+    void loadAtRow(Row row);
     // Reads the rows again around `row` (as read before), which stays
     // current if it is still there; else the next one.
     void reloadAt(const Row &row);
-    // A row posted in a sorted view stays where it is shown (until the view
+    // A row posted in a sorted or filtered view stays where it is shown (until the view
     // is read again): in place of the current row, or, `inserted`, in the
     // slot of the row being inserted, which it ends (instead of endInsert()).
     void placeCurrent(Row row, bool inserted);

@@ -120,6 +120,7 @@ void Table::Private::teardown()
     sortPlace.reset();
     sortField = -1;
     sortDescending = false;
+    filterTexts.clear();
     writer.reset();
     reader.reset();
     database = nullptr;

@@ -108,8 +108,9 @@ void Table::Post()
     if (d->place && written)
         d->place->include(written->key.value(0)); // a key beyond either end widens the range
     d->bof = d->eof = false;
-    if (d->sorted() && written) {
-        // It stays where it is shown until the view is read again.
+    if ((d->sorted() || d->filtered()) && written) {
+        // It stays where it is shown until the view is read again, even
+        // where it no longer meets the filter.
         d->window->placeCurrent(std::move(*written), inserting);
     } else if (inserting) {
         d->window->endInsert();

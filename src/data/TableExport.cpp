@@ -6,6 +6,7 @@
 #include "data/Field.h"
 #include "data/FieldText.h"
 #include "data/Table.h"
+#include "data/ViewFilterSql.h"
 #include "engine/ColumnList.h"
 #include "engine/Connection.h"
 #include "engine/LongStatement.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr qint64 reportEvery = 1000;
 
-QString selectSql(const Table &table, const QVector<int> &columns)
+QString selectSql(Table &table, const QVector<int> &columns, QVariantList &parameters)
 {
     const TableSchema &schema = table.schema();
     const ColumnList list(table.connection(), schema);
@@ -28,6 +29,11 @@ QString selectSql(const Table &table, const QVector<int> &columns)
         reads.append(list.whole(column));
     QString sql = QStringLiteral("SELECT ") + reads.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
         + schema.quotedName;
+    // The grid's rows: those its filter lets through.
+    const SqlCondition filter = ViewFilterSql::filter(table.connection(), schema, table.filter());
+    if (!filter.isEmpty())
+        sql += QStringLiteral(" WHERE ") + filter.sql;
+    parameters = filter.parameters;
     if (table.sortField() >= 0) // the grid's order: its sort column, the key breaking ties
         sql += QStringLiteral(" ORDER BY ")
             + ViewOrder(schema, table.connection().dialect(), table.sortField(), table.sortDescending()).orderBy(true);
@@ -93,7 +99,9 @@ qint64 TableExport::write(Table &table, const QString &path, const CsvExportOpti
             return false;
         }
     };
-    LongStatement::run(table.connection(), selectSql(table, columns), {},
+    QVariantList parameters;
+    const QString sql = selectSql(table, columns, parameters);
+    LongStatement::run(table.connection(), sql, parameters,
                        QString::fromUtf8("CSV に書き出せません"), sink);
     if (stopped)
         std::rethrow_exception(stopped);

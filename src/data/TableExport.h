@@ -20,9 +20,10 @@ struct CsvExportOptions {
     QVector<int> columns;
 };
 
-// Writes the open table to a CSV file, every row in the view's order (its
-// sort, else its key), through one streaming statement on the table's
-// connection, whole values (never the grid's shortened ones):
+// Writes the open table to a CSV file, every row of the view (those its
+// filter lets through) in its order (its sort, else its key), through one
+// streaming statement on the table's connection, whole values (never the
+// grid's shortened ones):
 // NULL an empty field, the empty string "", binary "0x" and hex digits, reals
 // in their shortest exact form, other values as the program reads them. The
 // file is written beside its place and renamed over it only at the end: a

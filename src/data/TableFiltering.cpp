@@ -1,31 +1,104 @@
 #include "data/TablePrivate.h"
 
+#include <optional>
+
+#include "data/ViewFilterSql.h"
+#include "engine/Connection.h"
+#include "engine/FilterCondition.h"
 #include "engine/FindRequest.h"
 #include "platform/Exceptions.h"
 
-// Placeholders until the view's filter and search are read by the engine.
-
-void Table::setFilter(const QStringList &)
+void Table::setFilter(const QStringList &conditions)
 {
-    throw EDatabaseError(QStringLiteral("filter not available"));
+    d->checkActive();
+    QStringList texts = conditions.mid(0, FieldCount());
+    while (!texts.isEmpty() && texts.size() < FieldCount())
+        texts.append(QString());
+    SqlCondition filter;
+    try {
+        filter = ViewFilterSql::filter(d->connection(), d->schema(), texts);
+    } catch (const EDatabaseError &e) {
+        throw EDatabaseError(d->prefixed(e.Message()));
+    }
+    if (filter.isEmpty())
+        texts.clear();
+    d->checkBrowseMode();
+
+    const SqlCondition oldFilter = d->reader->filter();
+    const QStringList oldTexts = d->filterTexts;
+    const std::optional<Row> oldRow =
+        d->window->isEmpty() ? std::nullopt : std::optional<Row>(*d->window->current());
+    bool read = false; // the window holds the new view's rows
+    try {
+        d->reader->setFilter(filter);
+        d->filterTexts = texts;
+        d->window->loadFirst();
+        read = true;
+        if (d->sorted())
+            d->readSortPlace();
+        else
+            d->readPlace(); // the filtered view's two ends
+    } catch (...) {
+        // A cancel (or a refusal) leaves the view as it was: its filter, and
+        // its rows where the window already read the new ones.
+        d->reader->setFilter(oldFilter);
+        d->filterTexts = oldTexts;
+        if (read) {
+            try {
+                if (oldRow)
+                    d->window->reloadAt(*oldRow);
+                else
+                    d->window->loadFirst();
+                if (d->sorted())
+                    d->readSortPlace();
+                else
+                    d->readPlace();
+            } catch (const Exception &) {
+            }
+        }
+        Q_EMIT dataChanged();
+        Q_EMIT scrolled();
+        throw;
+    }
+    d->forgetFigures();
+    d->bof = true;
+    d->eof = d->window->isEmpty();
+    d->steppedToFirst = d->steppedToLast = false;
+    Q_EMIT dataChanged();
+    Q_EMIT scrolled();
 }
 
 QStringList Table::filter() const
 {
-    return {};
+    return d->filterTexts;
 }
 
 bool Table::isFiltered() const
 {
-    return false;
+    return Active() && d->filtered();
 }
 
-bool Table::isFieldFiltered(int) const
+bool Table::isFieldFiltered(int field) const
 {
-    return false;
+    return isFiltered() && FilterCondition::parse(d->filterTexts.value(field)).op != FilterCondition::Op::None;
 }
 
-bool Table::Find(const FindRequest &, bool)
+bool Table::Find(const FindRequest &request, bool forward)
 {
-    throw EDatabaseError(QStringLiteral("find not available"));
+    d->checkActive();
+    d->checkBrowseMode();
+    if (d->window->isEmpty())
+        return false;
+    const SqlCondition match = ViewFilterSql::search(d->connection().dialect(), d->schema(), request);
+    if (match.isEmpty())
+        return false;
+    std::optional<Row> found = d->reader->find(match, *d->window->current(), forward);
+    if (!found)
+        return false;
+    d->window->loadAtRow(std::move(*found));
+    d->forgetFigures();
+    d->bof = d->eof = false;
+    d->steppedToFirst = d->steppedToLast = false;
+    Q_EMIT scrolled();
+    return true;
 }

@@ -55,6 +55,13 @@ struct Table::Private {
     // The estimated place of the current row in a sorted view, and a jump.
     double sortedPosition() const;
     void moveToSortedPosition(double fraction);
+    // The view's filter as the user typed it, one text per field; empty
+    // when unfiltered.
+    QStringList filterTexts;
+    bool filtered() const { return !reader->filter().isEmpty(); }
+    // The ends of a sorted view's sort value, for its scroll bar's place:
+    // read with the window at the view's first row.
+    void readSortPlace();
     // A table without a key (a view) is placed by offset over its row count,
     // counted when first needed and dropped when rows change.
     std::optional<qint64> rowCount;

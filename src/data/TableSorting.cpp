@@ -51,17 +51,7 @@ void Table::setSort(int field, bool descending)
     };
     try {
         apply(field, descending);
-        d->sortPlace.reset();
-        if (field >= 0 && !d->window->isEmpty()) {
-            // The two ends of the sort value, for the scroll bar's place.
-            const QVariant first = d->window->current()->order.value(0);
-            const Rows last = d->reader->last(1);
-            const QVariant lastValue = last.empty() ? QVariant() : last.front().order.value(0);
-            const QVariant low = d->sortDescending ? lastValue : first;
-            const QVariant high = d->sortDescending ? first : lastValue;
-            if (low.isValid() && high.isValid())
-                d->sortPlace = std::make_unique<KeyPlace>(sortSchema(d->schema(), field), low, high, KeyStatistics{});
-        }
+        d->readSortPlace();
     } catch (...) {
         // A cancelled (or refused) read leaves the view as it was ordered.
         try {
@@ -96,6 +86,21 @@ void Table::Refresh()
     d->steppedToFirst = d->steppedToLast = false;
     Q_EMIT dataChanged();
     Q_EMIT scrolled();
+}
+
+void Table::Private::readSortPlace()
+{
+    sortPlace.reset();
+    if (!sorted() || window->isEmpty())
+        return;
+    // The two ends of the sort value, for the scroll bar's place.
+    const QVariant first = window->current()->order.value(0);
+    const Rows last = reader->last(1);
+    const QVariant lastValue = last.empty() ? QVariant() : last.front().order.value(0);
+    const QVariant low = sortDescending ? lastValue : first;
+    const QVariant high = sortDescending ? first : lastValue;
+    if (low.isValid() && high.isValid())
+        sortPlace = std::make_unique<KeyPlace>(sortSchema(schema(), sortField), low, high, KeyStatistics{});
 }
 
 double Table::Private::sortedPosition() const

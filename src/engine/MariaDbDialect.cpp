@@ -151,3 +151,21 @@ bool MariaDbDialect::transactionSurvivedFailedCommit(Connection &connection)
         return false; // MySQL has no such variable: count it as gone
     }
 }
+
+QString MariaDbDialect::textForm(const QString &quoted, const ColumnInfo &info) const
+{
+    if (info.kind == ColumnKind::String && info.castType.isEmpty())
+        return quoted;
+    return info.castType.isEmpty() ? QStringLiteral("CAST(%1 AS CHAR)").arg(quoted) : wholeRead(quoted, info);
+}
+
+// LIKE follows the column's collation (often blind to case and accents):
+// the text is compared by code point instead. LOWER() folds every letter
+// the character set knows, not ASCII ones alone.
+QString MariaDbDialect::textLike(const QString &text, bool foldCase) const
+{
+    const QString exact = QStringLiteral("CONVERT(%1 USING utf8mb4)").arg(text);
+    if (!foldCase)
+        return exact + QStringLiteral(" COLLATE utf8mb4_bin LIKE ? ESCAPE '!'");
+    return QStringLiteral("LOWER(%1) COLLATE utf8mb4_bin LIKE LOWER(CONVERT(? USING utf8mb4)) ESCAPE '!'").arg(exact);
+}

@@ -23,6 +23,8 @@ public:
     ColumnRead displayRead(const QString &column, const ColumnInfo &info, int characters, int bytes) const override;
     QString wholeRead(const QString &column, const ColumnInfo &info) const override;
     QString parameter(const ColumnInfo &info) const override;
+    QString textForm(const QString &quoted, const ColumnInfo &info) const override;
+    QString textLike(const QString &text, bool foldCase) const override;
 
     void begin(Connection &connection, Isolation level) override;
     void commit(Connection &connection) override;

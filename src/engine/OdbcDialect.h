@@ -24,6 +24,18 @@ public:
 
     bool nullsSortFirst() const override { return m_native ? m_native->nullsSortFirst() : true; }
     QString sortRead(const QString &quoted, const ColumnInfo &info) const override;
+    QString textForm(const QString &quoted, const ColumnInfo &info) const override
+    {
+        return m_native ? m_native->textForm(quoted, info) : SqlDialect::textForm(quoted, info);
+    }
+    QString textLike(const QString &text, bool foldCase) const override
+    {
+        return m_native ? m_native->textLike(text, foldCase) : SqlDialect::textLike(text, foldCase);
+    }
+    QString boundPattern(const QString &pattern, bool foldCase) const override
+    {
+        return m_native ? m_native->boundPattern(pattern, foldCase) : pattern;
+    }
 
     bool defersBegin() const override;
     void begin(Connection &connection, Isolation level) override;

@@ -416,3 +416,19 @@ bool PostgresDialect::transactionSurvivedFailedCommit(Connection &connection)
     connection.execute(QStringLiteral("RELEASE SAVEPOINT quorvel_probe"));
     return true;
 }
+
+QString PostgresDialect::textForm(const QString &quoted, const ColumnInfo &info) const
+{
+    return info.kind == ColumnKind::String && info.castType.isEmpty() ? quoted : quoted + QStringLiteral("::text");
+}
+
+// lower() and ILIKE fold every letter the locale knows: translate() folds
+// the ASCII ones alone.
+QString PostgresDialect::textLike(const QString &text, bool foldCase) const
+{
+    if (!foldCase)
+        return text + QStringLiteral(" LIKE ? ESCAPE '!'");
+    const QString fold = QStringLiteral("translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')");
+    return fold.arg(text) + QStringLiteral(" LIKE ") + fold.arg(QStringLiteral("?::text"))
+        + QStringLiteral(" ESCAPE '!'");
+}

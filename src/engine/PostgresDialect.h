@@ -24,6 +24,8 @@ public:
     ColumnRead displayRead(const QString &column, const ColumnInfo &info, int characters, int bytes) const override;
     QString wholeRead(const QString &column, const ColumnInfo &info) const override;
     QString parameter(const ColumnInfo &info) const override;
+    QString textForm(const QString &quoted, const ColumnInfo &info) const override;
+    QString textLike(const QString &text, bool foldCase) const override;
     KeyStatistics keyStatistics(Connection &connection, const TableSchema &schema) override;
     qint64 physicalPages(Connection &connection, const TableSchema &schema) override;
 

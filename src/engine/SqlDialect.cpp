@@ -48,3 +48,17 @@ bool SqlDialect::runLong(Connection &connection, const LongQuery &query, QSqlErr
     }
     return true;
 }
+
+QString SqlDialect::textForm(const QString &quoted, const ColumnInfo &info) const
+{
+    if (info.kind == ColumnKind::String && info.castType.isEmpty())
+        return quoted;
+    return QStringLiteral("CAST(%1 AS VARCHAR(4000))").arg(quoted);
+}
+
+QString SqlDialect::textLike(const QString &text, bool foldCase) const
+{
+    if (foldCase)
+        return QStringLiteral("LOWER(%1) LIKE LOWER(?) ESCAPE '!'").arg(text);
+    return text + QStringLiteral(" LIKE ? ESCAPE '!'");
+}

@@ -117,6 +117,15 @@ public:
     virtual void liftTimeout(Connection &) {}
     virtual void restoreTimeout(Connection &) {}
 
+    // A column's value as the engine's own text (a cast where the column
+    // is not text), what the filter's patterns and a search match against.
+    virtual QString textForm(const QString &quoted, const ColumnInfo &info) const;
+    // `text` matching a LIKE pattern ('!' escaping) bound to the one
+    // placeholder the condition holds, ignoring the case of ASCII letters
+    // (`foldCase`) or not; boundPattern() gives the value to bind.
+    virtual QString textLike(const QString &text, bool foldCase) const;
+    virtual QString boundPattern(const QString &pattern, bool) const { return pattern; }
+
     // Where NULLs come in the engine's own ascending ORDER BY (and last in
     // descending order): first on SQLite, last on PostgreSQL.
     virtual bool nullsSortFirst() const { return true; }

@@ -298,3 +298,40 @@ bool SqliteDialect::runLong(Connection &connection, const LongQuery &query, QSql
         return SqlDialect::runLong(connection, query, error);
     return SqliteLongRun::run(db, query, error);
 }
+
+QString SqliteDialect::textForm(const QString &quoted, const ColumnInfo &info) const
+{
+    return info.kind == ColumnKind::String ? quoted : QStringLiteral("CAST(%1 AS TEXT)").arg(quoted);
+}
+
+// LIKE ignores the case of ASCII letters only, and cannot be told to heed
+// it for one statement: a case-sensitive match is a GLOB.
+QString SqliteDialect::textLike(const QString &text, bool foldCase) const
+{
+    return text + (foldCase ? QStringLiteral(" LIKE ? ESCAPE '!'") : QStringLiteral(" GLOB ?"));
+}
+
+QString SqliteDialect::boundPattern(const QString &pattern, bool foldCase) const
+{
+    if (foldCase)
+        return pattern;
+    QString glob;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        QChar c = pattern.at(i);
+        if (c == u'%') {
+            glob.append(u'*');
+            continue;
+        }
+        if (c == u'_') {
+            glob.append(u'?');
+            continue;
+        }
+        if (c == u'!' && i + 1 < pattern.size())
+            c = pattern.at(++i);
+        if (c == u'*' || c == u'?' || c == u'[')
+            glob.append(u'[').append(c).append(u']');
+        else
+            glob.append(c);
+    }
+    return glob;
+}

@@ -26,6 +26,9 @@ public:
     // `characters` below 0 a text reads as NULL with the size -1 (TextHeads).
     static ColumnRead cutRead(const QString &column, int characters, int bytes);
     QString exactRealText(const QString &column) const override;
+    QString textForm(const QString &quoted, const ColumnInfo &info) const override;
+    QString textLike(const QString &text, bool foldCase) const override;
+    QString boundPattern(const QString &pattern, bool foldCase) const override;
 
     bool defersBegin() const override { return true; }
     void begin(Connection &connection, Isolation level) override;

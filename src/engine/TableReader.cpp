@@ -229,8 +229,10 @@ Rows TableReader::query(const QString &where, const QVariantList &parameters, Di
     QString sql = QStringLiteral("SELECT ") + selectList()
         + (m_order.sorted() ? QStringLiteral(", ") + m_order.read() : QString()) + QStringLiteral(" FROM ")
         + m_schema.quotedName;
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where;
+    QVariantList values = parameters;
+    const QString condition = filtered(where, values);
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" WHERE ") + condition;
     if (m_order.sorted()) {
         sql += QStringLiteral(" ORDER BY ") + m_order.orderBy(direction == Direction::Forward);
     } else if (m_schema.hasKey()) {
@@ -242,7 +244,7 @@ Rows TableReader::query(const QString &where, const QVariantList &parameters, Di
 
     const SqlDialect::PageClause cut = m_connection.dialect().pageClause(count, skip);
     sql += cut.sql;
-    const auto raw = run(sql, parameters + cut.parameters, cut.clientLimit, cut.clientSkip);
+    const auto raw = run(sql, values + cut.parameters, cut.clientLimit, cut.clientSkip);
     struct Release {
         TextHeads *heads;
         ~Release()
@@ -329,33 +331,26 @@ std::optional<Row> TableReader::row(const QVariantList &key)
 
 qint64 TableReader::count()
 {
-    const auto raw = statement(QStringLiteral("SELECT COUNT(*) FROM ") + m_schema.quotedName)->run({}, readError());
-    return raw.isEmpty() ? 0 : raw.first().value(0).toLongLong();
+    return countWhere({}, {});
 }
 
 qint64 TableReader::countBefore(const QVariantList &key)
 {
     if (!m_schema.hasKey())
         return key.value(0).toLongLong();
-    const auto raw = statement(QStringLiteral("SELECT COUNT(*) FROM ") + m_schema.quotedName
-                               + QStringLiteral(" WHERE ") + keyCompare("<", true, key.size()))
-                         ->run(keyCompareParameters(key), readError());
-    return raw.isEmpty() ? 0 : raw.first().value(0).toLongLong();
+    return countWhere(keyCompare("<", true, key.size()), keyCompareParameters(key));
 }
 
 qint64 TableReader::countAfter(const QVariantList &key)
 {
     if (!m_schema.hasKey())
         return qMax<qint64>(0, count() - key.value(0).toLongLong() - 1);
-    const auto raw = statement(QStringLiteral("SELECT COUNT(*) FROM ") + m_schema.quotedName
-                               + QStringLiteral(" WHERE ") + keyCompare(">", true, key.size()))
-                         ->run(keyCompareParameters(key), readError());
-    return raw.isEmpty() ? 0 : raw.first().value(0).toLongLong();
+    return countWhere(keyCompare(">", true, key.size()), keyCompareParameters(key));
 }
 
 QList<QVariantList> TableReader::run(const QString &sql, const QVariantList &parameters, qint64 maxRows, qint64 skip)
 {
-    if (m_order.sorted())
+    if (longReads())
         return LongStatement::select(m_connection, sql, parameters, readError(), maxRows, skip);
     return statement(sql)->run(parameters, readError(), maxRows, skip);
 }
@@ -399,10 +394,71 @@ Rows TableReader::fromSortValue(const QVariant &value, int count)
 
 qint64 TableReader::countWhere(const QString &where, const QVariantList &parameters)
 {
-    const auto raw = statement(QStringLiteral("SELECT COUNT(*) FROM ") + m_schema.quotedName
-                               + QStringLiteral(" WHERE ") + where)
-                         ->run(parameters, readError());
+    QVariantList values = parameters;
+    const QString condition = filtered(where, values);
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + m_schema.quotedName;
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" WHERE ") + condition;
+    const auto raw = run(sql, values, -1, 0);
     return raw.isEmpty() ? 0 : raw.first().value(0).toLongLong();
+}
+
+QString TableReader::filtered(const QString &where, QVariantList &parameters) const
+{
+    if (m_filter.isEmpty())
+        return where;
+    parameters = m_filter.parameters + parameters;
+    if (where.isEmpty())
+        return m_filter.sql;
+    return QLatin1Char('(') + m_filter.sql + QStringLiteral(") AND (") + where + QLatin1Char(')');
+}
+
+std::optional<Row> TableReader::find(const SqlCondition &match, const Row &from, bool forward)
+{
+    struct Searching {
+        bool &flag;
+        explicit Searching(bool &f) : flag(f) { flag = true; }
+        ~Searching() { flag = false; }
+    } searching(m_searching);
+    if (!m_schema.hasKey()) {
+        const std::optional<qint64> offset = findOffset(match, from.key.value(0).toLongLong(), forward);
+        if (!offset)
+            return std::nullopt;
+        Rows rows = atOffset(*offset, 1);
+        return rows.empty() ? std::nullopt : std::optional<Row>(std::move(rows.front()));
+    }
+    SqlCondition beyond;
+    if (m_order.sorted()) {
+        const ViewOrder::Condition order = m_order.beyond(from.order.value(0), from.key, forward);
+        beyond = {order.sql, order.parameters};
+    } else {
+        beyond = {keyCompare(forward ? ">" : "<", true, from.key.size()), keyCompareParameters(from.key)};
+    }
+    Rows rows = query(QLatin1Char('(') + match.sql + QStringLiteral(") AND ") + beyond.sql,
+                      match.parameters + beyond.parameters, forward ? Direction::Forward : Direction::Backward, 1, 0);
+    return rows.empty() ? std::nullopt : std::optional<Row>(std::move(rows.front()));
+}
+
+// A view has no key to seek past: its rows are numbered in the order its
+// pages are read, and the first match past the current number is taken.
+std::optional<qint64> TableReader::findOffset(const SqlCondition &match, qint64 from, bool forward)
+{
+    QVariantList filterValues;
+    const QString condition = filtered({}, filterValues);
+    const QVariantList values = match.parameters + filterValues; // the match is in the select list
+    QString numbered = QStringLiteral("SELECT ROW_NUMBER() OVER (")
+        + (m_order.sorted() ? QStringLiteral("ORDER BY ") + m_order.orderBy(true) : QString())
+        + QStringLiteral(") - 1 AS n, CASE WHEN ") + match.sql + QStringLiteral(" THEN 1 ELSE 0 END AS hit FROM ")
+        + m_schema.quotedName;
+    if (!condition.isEmpty())
+        numbered += QStringLiteral(" WHERE ") + condition;
+    const SqlDialect::PageClause cut = m_connection.dialect().pageClause(1, 0);
+    const QString sql = QStringLiteral("SELECT n FROM (") + numbered + QStringLiteral(") numbered WHERE hit = 1 AND n ")
+        + (forward ? QStringLiteral("> ? ORDER BY n") : QStringLiteral("< ? ORDER BY n DESC")) + cut.sql;
+    const auto raw = run(sql, values + QVariantList{qlonglong(from)} + cut.parameters, cut.clientLimit, cut.clientSkip);
+    if (raw.isEmpty())
+        return std::nullopt;
+    return raw.first().value(0).toLongLong();
 }
 
 qint64 TableReader::countBefore(const Row &row)

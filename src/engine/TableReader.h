@@ -7,6 +7,7 @@
 
 #include "engine/ColumnList.h"
 #include "engine/Row.h"
+#include "engine/SqlCondition.h"
 #include "engine/TableSchema.h"
 #include "engine/ViewOrder.h"
 
@@ -35,6 +36,16 @@ public:
     const ViewOrder &order() const { return m_order; }
     // Whether the column can be sorted by (binary, json and xml cannot).
     bool sortable(int column) const;
+    // The view's filter, ANDed into every statement that reads the view
+    // (pages either way, counts); empty: none. A filtered page is a long
+    // statement as a sorted one is. Reading one row by its key ignores it:
+    // a posted row is read back whether it matches or not.
+    void setFilter(SqlCondition filter) { m_filter = std::move(filter); }
+    const SqlCondition &filter() const { return m_filter; }
+    // The first row of the view after (`forward`) or before `from` in the
+    // view's order that meets `match`: one long statement. Views without a
+    // key number their rows (ROW_NUMBER) and read the row found by offset.
+    std::optional<Row> find(const SqlCondition &match, const Row &from, bool forward);
 
     Rows first(int count);
     Rows last(int count);                                          // ascending
@@ -80,6 +91,10 @@ private:
                qint64 skip);
     QList<QVariantList> run(const QString &sql, const QVariantList &parameters, qint64 maxRows, qint64 skip);
     qint64 countWhere(const QString &where, const QVariantList &parameters);
+    // `where` with the filter ANDed in front; its values go first.
+    QString filtered(const QString &where, QVariantList &parameters) const;
+    bool longReads() const { return m_order.sorted() || !m_filter.isEmpty() || m_searching; }
+    std::optional<qint64> findOffset(const SqlCondition &match, qint64 from, bool forward);
     // The row key (its first `parts` parts) compared with `op` to bound values.
     QString keyCompare(const char *op, bool strictLast, qsizetype parts) const;
     QVariantList keyCompareParameters(const QVariantList &key) const;
@@ -91,6 +106,8 @@ private:
     Connection &m_connection;
     TableSchema m_schema;
     ViewOrder m_order;
+    SqlCondition m_filter;
+    bool m_searching = false; // a search's statement runs long in any view
     std::unique_ptr<TextHeads> m_heads;
     ColumnList m_columns;
     struct Prepared {

@@ -13,6 +13,8 @@
 #include "ColumnTypeContract.h"
 #include "EditingContract.h"
 #include "EngineFixture.h"
+#include "FilterContract.h"
+#include "FindContract.h"
 #include "KeyShapeContract.h"
 #include "MariaDbOnlyTest.h"
 #include "LongStatementContract.h"
@@ -101,6 +103,10 @@ int main(int argc, char **argv)
         status |= QTest::qExec(&longStatements, argc, argv);
         SortContract sorting(*fixture);
         status |= QTest::qExec(&sorting, argc, argv);
+        FilterContract filtering(*fixture);
+        status |= QTest::qExec(&filtering, argc, argv);
+        FindContract finding(*fixture);
+        status |= QTest::qExec(&finding, argc, argv);
         SessionContract sessions(*fixture);
         status |= QTest::qExec(&sessions, argc, argv);
         if (engine == QStringLiteral("sqlite")) {
