@@ -49,6 +49,11 @@ void FindCommands::openDialog()
         connect(m_dialog, &FindDialog::findRequested, this, [this](bool forward) {
             Application::instance().guard([&] { search(forward); });
         });
+        // First shown at the grid's right end, where it hides the fewest cells;
+        // afterwards where the user leaves it.
+        m_dialog->adjustSize();
+        const QPoint topRight = m_grid->mapToGlobal(QPoint(m_grid->width(), 0));
+        m_dialog->move(topRight.x() - m_dialog->width() - 40, topRight.y() + 40);
     }
     m_dialog->present();
 }

@@ -1,5 +1,6 @@
 #include "editing/FindDialog.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -39,6 +40,7 @@ FindDialog::FindDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("FindDialog"));
     setWindowTitle(u8("検索"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
 
     auto *label = new QLabel(u8("検索する文字列"), this);
@@ -67,10 +69,17 @@ FindDialog::FindDialog(QWidget *parent)
     fields->addStretch(1);
 
     m_next->setDefault(true);
-    m_next->setShortcut(Qt::Key_F3);
-    m_previous->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
-    m_next->setToolTip(QStringLiteral("F3"));
-    m_previous->setToolTip(QStringLiteral("Shift+F3"));
+    // F3 and Shift+F3 search at once, as they do in the grid.
+    for (QPushButton *button : {m_next, m_previous}) {
+        auto *key = new QAction(this);
+        key->setShortcut(button == m_next ? QKeySequence(Qt::Key_F3) : QKeySequence(Qt::SHIFT | Qt::Key_F3));
+        button->setToolTip(key->shortcut().toString(QKeySequence::NativeText));
+        connect(key, &QAction::triggered, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+        addAction(key);
+    }
     auto *buttons = new QVBoxLayout;
     buttons->addWidget(m_next);
     buttons->addWidget(m_previous);
@@ -80,6 +89,7 @@ FindDialog::FindDialog(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(fields, 1);
     layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     auto followText = [this] {
         const bool any = !m_text->text().isEmpty();

@@ -114,6 +114,11 @@ private Q_SLOTS:
         QVERIFY(aliases.open(QIODevice::WriteOnly));
         aliases.write("[Big]\nDriver=SQLITE\nDatabase=big.db\n");
         aliases.close();
+        // A window wide enough for the grid beside a narrow tree.
+        QFile settings(m_folder.filePath(QStringLiteral("Quorvel.ini")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[MainForm]\r\nTop=40\r\nLeft=40\r\nHeight=600\r\nWidth=960\r\nPanelWidth=180\r\n");
+        settings.close();
         setExecutableFolderOverride(m_folder.path());
         qputenv("QUORVEL_ALIASES", m_folder.filePath(QStringLiteral("aliases.ini")).toLocal8Bit());
         qputenv("ODBCSYSINI", m_folder.path().toLocal8Bit());
@@ -132,6 +137,9 @@ private Q_SLOTS:
         ModalScript boxes;
         m_form = std::make_unique<TMainForm>();
         m_form->show();
+        // A window mapped while the window manager still starts may wait for a request.
+        if (!QTest::qWaitForWindowActive(m_form.get(), kWaitMs / 2))
+            m_form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get(), kWaitMs));
         QTreeWidgetItem *alias = m_form->TreeView1->topLevelItem(0)->child(0);
         QVERIFY(alias);
