@@ -1,10 +1,12 @@
 #include "controls/DBGrid.h"
 
 #include "controls/DataLink.h"
+#include "controls/FilterRow.h"
 #include "controls/GridDelegate.h"
 #include "controls/GridModel.h"
 #include "controls/GridScrollBar.h"
 #include "controls/IndicatorHeader.h"
+#include "controls/TitleHeader.h"
 #include "data/DataSource.h"
 #include "data/Field.h"
 #include "platform/Application.h"
@@ -22,10 +24,12 @@ DBGrid::DBGrid(QWidget *parent)
     : QTableView(parent),
       m_model(new GridModel(this)),
       m_delegate(new GridDelegate([this](QKeyEvent *e) { return handleKey(e, true); }, this)),
+      m_titles(new TitleHeader(this)),
       m_indicator(new IndicatorHeader(this)),
       m_scrollBar(new GridScrollBar(this)),
       m_link(new DataLink(this, [this] { UpdateData(); }))
 {
+    setHorizontalHeader(m_titles);
     setVerticalHeader(m_indicator);
     setModel(m_model);
     setItemDelegate(m_delegate);
@@ -65,10 +69,13 @@ DBGrid::DBGrid(QWidget *parent)
     connect(m_model, &GridModel::windowChanged, this, &DBGrid::syncFromTable);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         m_editor = nullptr; // a reset releases every editor
+        // Every open starts unfiltered: the boxes start empty.
+        const Table *table = activeTable();
+        m_titles->filterRow()->reset(m_model->columnCount(), table && table->isFiltered());
         resetColumnWidths();
         // Titles are often set right after the table opens, and a field does not
         // announce a new title: size the columns again once that handler is done.
-        QTimer::singleShot(0, this, &DBGrid::resetColumnWidths);
+        QTimer::singleShot(0, this, &DBGrid::refreshTitles);
     });
     connect(m_delegate, &GridDelegate::textEdited, this, &DBGrid::onTextEdited);
     connect(m_delegate, &GridDelegate::editorCreated, this, [this](QLineEdit *editor) { m_editor = editor; });
@@ -120,6 +127,12 @@ DBGrid::DBGrid(QWidget *parent)
     connect(titles, &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
         Application::instance().guard([&] { sortByTitle(section, order); });
     });
+    FilterRow *filters = m_titles->filterRow();
+    connect(filters, &FilterRow::applyRequested, this, [this] { Application::instance().guard([this] { applyFilter(); }); });
+    connect(filters, &FilterRow::clearRequested, this, [this](int column) {
+        Application::instance().guard([&] { clearFilterBox(column); });
+    });
+    connect(filters, &FilterRow::leaveRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
 
     applyFontMetrics();
 }
@@ -174,6 +187,11 @@ bool DBGrid::hasFocusWithin() const
 {
     QWidget *focus = QApplication::focusWidget();
     return focus && (focus == this || isAncestorOf(focus));
+}
+
+bool DBGrid::focusInFilterRow() const
+{
+    return m_titles->filterRow()->hasFocusWithin();
 }
 
 // --- following the table ------------------------------------------------------
@@ -241,7 +259,8 @@ void DBGrid::setCurrentCell(int row, int column)
 
 void DBGrid::ensureEditor()
 {
-    if (m_suppressEditor || !hasFocusWithin() || !isVisible())
+    // A filter box keeps the focus it has; the cell's editor opens on the way back.
+    if (m_suppressEditor || !hasFocusWithin() || focusInFilterRow() || !isVisible())
         return;
     Table *table = activeTable();
     const QModelIndex index = currentIndex();
@@ -378,6 +397,7 @@ void DBGrid::changeEvent(QEvent *event)
         horizontalHeader()->setFont(font());
         applyFontMetrics();
         resetColumnWidths();
+        updateGeometries(); // the filter row's height follows the font
     } else if (event->type() == QEvent::PaletteChange) {
         applyHeaderPalette();
     }

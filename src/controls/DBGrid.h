@@ -8,11 +8,14 @@
 class DataLink;
 class DataSource;
 class Field;
+class FilterRow;
+struct FindRequest;
 class GridDelegate;
 class GridModel;
 class GridScrollBar;
 class IndicatorHeader;
 class QLineEdit;
+class TitleHeader;
 
 // Data-aware grid over a DataSource's table: one column per field titled with
 // its DisplayLabel, an indicator column, in-place editing with the editor
@@ -48,6 +51,31 @@ public:
     // does; a column that does not sort is left as it is.
     void sortByColumn(int column, bool descending);
 
+    // --- The filter row: a box under each title ---------------------------------
+    // Hidden until asked for. Shown, the current column's box takes the
+    // focus; hidden while a box had it, the grid takes it back.
+    bool filterRowShown() const;
+    void setFilterRowShown(bool shown);
+    // The box under a column's title (also while the row is hidden).
+    QLineEdit *filterBox(int column) const;
+    // Filters the view by every box that holds a condition, as Enter in a
+    // box does. A refusal (a value that does not convert) propagates, the
+    // boxes keeping their texts and the view the filter it had.
+    void applyFilter();
+    // Empties a box, as Esc in it does; if the filter in force used it, the
+    // view is filtered again by the rest of that filter.
+    void clearFilterBox(int column);
+    // Every box emptied and every row shown again.
+    void clearFilter();
+
+    // Moves to the next (or previous) row from the current one that matches;
+    // with a column, that column's cell becomes current. False when no row
+    // matched: the current row stays.
+    bool findRow(const FindRequest &request, bool forward);
+
+    // The titles read again after the table's fields got other titles.
+    void refreshTitles();
+
 Q_SIGNALS:
     // The user asks for the grid's menu: the right button on a cell or a
     // title (which first makes that cell, or that column, current), the Menu
@@ -66,10 +94,12 @@ protected:
     void changeEvent(QEvent *event) override;
     void keyboardSearch(const QString &) override {}
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     Table *activeTable() const;
     bool hasFocusWithin() const;
+    bool focusInFilterRow() const;
     void syncFromTable();
     bool applyBufferCount(Table *table);
     void showScrollPosition(Table *table);
@@ -87,6 +117,10 @@ private:
     QPoint currentCellCentre() const;
     // The titles' sort indicator as the table is sorted.
     void showSortIndicator();
+    // A typed cell written and an untouched new row dropped, before the
+    // view is read again.
+    void settleRow();
+    void filterBy(const QStringList &conditions);
 
     // Key handling shared by the grid and its cell editor; true when consumed.
     bool handleKey(QKeyEvent *event, bool fromEditor);
@@ -106,6 +140,7 @@ private:
 
     GridModel *m_model;
     GridDelegate *m_delegate;
+    TitleHeader *m_titles;
     IndicatorHeader *m_indicator;
     GridScrollBar *m_scrollBar;
     DataLink *m_link;

@@ -187,6 +187,11 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         // A title's first click sorts ascending (QHeaderView's default is descending).
         if (role == Qt::InitialSortOrderRole)
             return int(Qt::AscendingOrder);
+        if (role == FilteredRole)
+            return caught([&]() -> QVariant {
+                Table *table = activeTable();
+                return table && section >= 0 && section < m_columns && table->isFieldFiltered(section);
+            }, false);
         if (role != Qt::DisplayRole || section < 0 || section >= m_columns)
             return QVariant();
         return caught([&]() -> QVariant {

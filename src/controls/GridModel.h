@@ -22,6 +22,8 @@ public:
     enum Indicator { NoIndicator, CurrentRow, EditRow, InsertRow };
     // Vertical header role giving the Indicator of a row.
     static constexpr int IndicatorRole = Qt::UserRole + 1;
+    // Horizontal header role: true while the view is filtered by that column.
+    static constexpr int FilteredRole = Qt::UserRole + 2;
 
     explicit GridModel(QObject *parent = nullptr);
 

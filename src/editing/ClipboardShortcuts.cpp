@@ -5,6 +5,8 @@
 #include <QDockWidget>
 #include <QKeyEvent>
 
+#include "controls/FilterRow.h"
+
 ClipboardShortcuts::ClipboardShortcuts(QWidget *window, QAction *cut, QAction *copy, QAction *paste)
     : QObject(window), m_window(window), m_cut(cut), m_copy(copy), m_paste(paste)
 {
@@ -17,7 +19,8 @@ bool ClipboardShortcuts::eventFilter(QObject *watched, QEvent *event)
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget)
+    // A filter box's clipboard keys act on its own text, not on a cell.
+    if (!widget || qobject_cast<FilterBox *>(widget))
         return false;
     QWidget *window = widget->window();
     // The main window's toolbars float in dock widgets of their own.

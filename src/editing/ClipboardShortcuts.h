@@ -10,6 +10,7 @@ class QWidget;
 // item runs its command, a disabled one swallows the key, and the focused
 // control never sees it. Qt would let a line edit claim these keys first and
 // let them through past a disabled action, so the routing is done here. The
+// grid's filter boxes are the exception: there the keys edit the box. The
 // filter is a child of `window` and lives as long as it.
 class ClipboardShortcuts : public QObject {
     Q_OBJECT

@@ -9,7 +9,6 @@
 #include "settings/NodeNames.h"
 
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QTreeWidget>
 
 void TableEditor::LoadColumnTitles()
@@ -29,5 +28,5 @@ void TableEditor::LoadColumnTitles()
     const int columns = Table1->FieldCount();
     for (int n = 0; n < lines.size() && n < columns; ++n)
         Table1->Fields()[std::size_t(n)]->setDisplayLabel(lines.at(n));
-    DBGrid1->horizontalHeader()->viewport()->update();
+    DBGrid1->refreshTitles();
 }
