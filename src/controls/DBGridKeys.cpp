@@ -251,7 +251,8 @@ void DBGrid::deleteRow()
 
 void DBGrid::mousePressEvent(QMouseEvent *event)
 {
-    if (!hasFocus() && !hasFocusWithin())
+    // A click on a cell takes the focus from a filter box too.
+    if (!hasFocus() && (!hasFocusWithin() || focusInFilterRow()))
         setFocus(Qt::MouseFocusReason);
     if (event->button() != Qt::LeftButton || !activeTable()) {
         event->accept();

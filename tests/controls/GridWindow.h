@@ -67,6 +67,14 @@ struct GridWindow {
     QString editorText() const { return grid->cellEditor() ? grid->cellEditor()->text() : QStringLiteral("<none>"); }
     QModelIndex current() const { return grid->currentIndex(); }
     QString cellText(int row, int column) const { return grid->model()->index(row, column).data().toString(); }
+    // What the grid shows of one column, top to bottom.
+    QStringList columnTexts(int column) const
+    {
+        QStringList texts;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            texts << cellText(row, column);
+        return texts;
+    }
 
     QWidget window;
     DBNavigator *navigator;

@@ -48,13 +48,7 @@ class FilterRowTest : public QObject {
         grid()->setFilterRowShown(true);
         return QTest::qWaitFor([&] { return QApplication::focusWidget() == box(column); }, 1000);
     }
-    QStringList ids()
-    {
-        QStringList out;
-        for (int row = 0; row < grid()->model()->rowCount(); ++row)
-            out.append(grid()->model()->index(row, 0).data().toString());
-        return out;
-    }
+    QStringList ids() const { return m_win->columnTexts(0); }
     bool marked(int column) { return grid()->model()->headerData(column, Qt::Horizontal, GridModel::FilteredRole).toBool(); }
     // The filter as the user sets it: text typed into boxes, then Enter in the last.
     void filterBy(const Conditions &conditions)
@@ -202,6 +196,18 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), box(0));
         box(2)->setFocus();
         GridWindow::press(Qt::Key_Tab);
+        QTRY_VERIFY(grid()->cellEditor() && QApplication::focusWidget() == grid()->cellEditor());
+        QVERIFY(grid()->filterRowShown());
+    }
+
+    // A click on a cell moves there and takes the focus from the box.
+    void clickOnACellLeavesTheBox()
+    {
+        QVERIFY(start());
+        QVERIFY(showRow(1));
+        m_win->clickCell(2, 3);
+        QCOMPARE(table().FieldByName(QStringLiteral("id"))->AsString(), QStringLiteral("3"));
+        QCOMPARE(grid()->SelectedIndex(), 3);
         QTRY_VERIFY(grid()->cellEditor() && QApplication::focusWidget() == grid()->cellEditor());
         QVERIFY(grid()->filterRowShown());
     }

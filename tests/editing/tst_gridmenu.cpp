@@ -47,13 +47,7 @@ class TestGridMenu : public QObject {
         m_open->open(QStringLiteral("people"));
         return m_win->show();
     }
-    QStringList ids()
-    {
-        QStringList out;
-        for (int row = 0; row < m_win->grid->model()->rowCount(); ++row)
-            out.append(m_win->grid->model()->index(row, 0).data().toString());
-        return out;
-    }
+    QStringList ids() const { return m_win->columnTexts(0); }
     QStringList captions()
     {
         QStringList out;

@@ -194,8 +194,9 @@ private Q_SLOTS:
             shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
         menu->close();
         QCOMPARE(shown, (QStringList{u8("昇順で並べ替え"), u8("降順で並べ替え"), u8("並べ替えを解除"), "-",
-                                     u8("最新の情報に更新"), "-", u8("行をコピー"), u8("NULL にする"), "-",
-                                     u8("CSV に書き出す..."), u8("CSV から読み込む...")}));
+                                     u8("絞り込み行を表示"), u8("絞り込みを解除"), "-", u8("検索..."), u8("次を検索"),
+                                     u8("前を検索"), "-", u8("最新の情報に更新"), "-", u8("行をコピー"),
+                                     u8("NULL にする"), "-", u8("CSV に書き出す..."), u8("CSV から読み込む...")}));
     }
 
     void viewRefusesImportBeforeAnyDialog()
