@@ -1,10 +1,10 @@
-// quorvel_pg_bench --port N [--host 127.0.0.1] [--user postgres]
+// quorvel_pg_bench --port N [--engine postgres|mariadb] [--host 127.0.0.1] [--user postgres]
 //                  [--sizes 1000,1000000,10000000] [--cases open,last,...] [--repeat 11]
 //
-// The cases of quorvel_bench on PostgreSQL: one JSON line per case and size,
-// ms through Session and Table beside raw_ms, the same work done with plain
-// QSqlQuery statements in the same run. bench/pg-bench.sh starts the server
-// it needs; see bench/README.md.
+// The cases of quorvel_bench on PostgreSQL or MariaDB: one JSON line per case
+// and size, ms through Session and Table beside raw_ms, the same work done
+// with plain QSqlQuery statements in the same run. bench/pg-bench.sh and
+// bench/mariadb-bench.sh start the server it needs; see bench/README.md.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -20,11 +20,13 @@
 
 namespace {
 
+const char *engineName = "postgres";
+
 void report(const char *name, long long rows, double ms, double rawMs, double bareMs = -1)
 {
-    std::printf("{\"engine\": \"postgres\", \"case\": \"%s\", \"rows\": %lld, \"ms\": %.3f, \"raw_ms\": %.3f, "
+    std::printf("{\"engine\": \"%s\", \"case\": \"%s\", \"rows\": %lld, \"ms\": %.3f, \"raw_ms\": %.3f, "
                 "\"rss_mb\": %.1f",
-                name, rows, ms, rawMs, Measure::residentMb());
+                engineName, name, rows, ms, rawMs, Measure::residentMb());
     if (bareMs >= 0)
         std::printf(", \"raw_bare_ms\": %.3f", bareMs);
     std::printf("}\n");
@@ -75,11 +77,12 @@ QString writeAliases(const QString &folder, const PgBench::Server &server, const
 {
     QString text;
     for (long long rows : sizes)
-        text += QStringLiteral("[PgBench%1]\nDriver=POSTGRES\nHost=%2\nPort=%3\nDatabase=bench_%1\nUser=%4\n\n")
+        text += QStringLiteral("[PgBench%1]\nDriver=%5\nHost=%2\nPort=%3\nDatabase=bench_%1\nUser=%4\n\n")
                     .arg(rows)
                     .arg(server.host)
                     .arg(server.port)
-                    .arg(server.user);
+                    .arg(server.user)
+                    .arg(server.mariaDb ? QStringLiteral("MARIADB") : QStringLiteral("POSTGRES"));
     const QString path = QDir(folder).filePath(QStringLiteral("pg-bench-aliases.ini"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
@@ -113,7 +116,8 @@ void runSize(const PgBench::Server &server, const QString &aliasFile, long long 
         const double jumpMs = Measure::medianMs(repeat, [&] { table.moveToPosition(0.5); }, [&] { table.First(); });
         report("jump", rows, jumpMs, jumpRaw);
     }
-    if (wanted("keyless_last") || wanted("keyless_middle") || wanted("keyless_next1000")) {
+    // MariaDB keeps the row id of a keyless table from SQL: no such cases there.
+    if (!server.mariaDb && (wanted("keyless_last") || wanted("keyless_middle") || wanted("keyless_next1000"))) {
         PgBench::ensureKeylessTable(server, database);
         TableWork heapWork(aliasFile, alias, QStringLiteral("t_heap"));
         navigationCases("keyless_", heapWork.table(), rows, repeat,
@@ -156,12 +160,17 @@ int main(int argc, char **argv)
                                     QStringLiteral("n"), QStringLiteral("11"));
     QCommandLineOption casesOption(QStringLiteral("cases"), QStringLiteral("Cases to run, comma-separated (all)."),
                                    QStringLiteral("list"));
-    parser.addOptions({hostOption, portOption, userOption, sizesOption, repeatOption, casesOption});
+    QCommandLineOption engineOption(QStringLiteral("engine"), QStringLiteral("postgres or mariadb."),
+                                    QStringLiteral("engine"), QStringLiteral("postgres"));
+    parser.addOptions({hostOption, portOption, userOption, sizesOption, repeatOption, casesOption, engineOption});
     parser.process(app);
 
-    PgBench::Server server{parser.value(hostOption), parser.value(portOption).toInt(), parser.value(userOption)};
+    const bool mariaDb = parser.value(engineOption) == QStringLiteral("mariadb");
+    engineName = mariaDb ? "mariadb" : "postgres";
+    PgBench::Server server{parser.value(hostOption), parser.value(portOption).toInt(), parser.value(userOption),
+                           mariaDb};
     if (server.port <= 0) {
-        std::fprintf(stderr, "quorvel_pg_bench: --port is required (bench/pg-bench.sh starts the server)\n");
+        std::fprintf(stderr, "quorvel_pg_bench: --port is required (bench/pg-bench.sh or mariadb-bench.sh starts the server)\n");
         return 2;
     }
     QList<long long> sizes;

@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 #include <QUuid>
 #include <QVariant>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -20,7 +21,7 @@ const QString heapColumns = QStringLiteral("SELECT id, name, qty, price, note FR
 QString connect(const Server &server, const QString &database)
 {
     const QString name = QStringLiteral("pg_bench_") + QUuid::createUuid().toString(QUuid::Id128);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(server.mariaDb ? QStringLiteral("QMYSQL") : QStringLiteral("QPSQL"), name);
     db.setHostName(server.host);
     db.setPort(server.port);
     db.setUserName(server.user);
@@ -76,17 +77,57 @@ long long drain(QSqlQuery &query)
 
 } // namespace
 
+namespace {
+
+// MariaDB: the rows come from the sequence engine's seq_<a>_to_<b>, a million
+// per statement so no transaction grows huge.
+void fillMariaDb(const QString &db, long long rows)
+{
+    run(db, QStringLiteral("CREATE TABLE t_part (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(40) NOT NULL,"
+                           " qty INTEGER, price DOUBLE PRECISION, note VARCHAR(20)) ENGINE=InnoDB"));
+    constexpr long long chunk = 1000000;
+    for (long long first = 1; first <= rows; first += chunk) {
+        run(db, QStringLiteral("INSERT INTO t_part SELECT seq, CONCAT('品目 ', seq), seq % 1000, (seq % 10000) / 4.0,"
+                               " CASE WHEN seq % 3 = 0 THEN '備考あり' END FROM seq_%1_to_%2")
+                    .arg(first)
+                    .arg(std::min(rows, first + chunk - 1)));
+    }
+    run(db, QStringLiteral("ANALYZE TABLE t_part"));
+    run(db, QStringLiteral("RENAME TABLE t_part TO t"));
+}
+
+void fillPostgres(const QString &db, long long rows)
+{
+    run(db, QStringLiteral("CREATE TABLE t_part (id INTEGER NOT NULL, name VARCHAR(40) NOT NULL, qty INTEGER,"
+                           " price DOUBLE PRECISION, note VARCHAR(20))"));
+    run(db, QStringLiteral("INSERT INTO t_part SELECT g, '品目 ' || g, g % 1000, (g % 10000) / 4.0,"
+                           " CASE WHEN g % 3 = 0 THEN '備考あり' END FROM generate_series(1, %1) g")
+                .arg(rows));
+    run(db, QStringLiteral("ALTER TABLE t_part ADD CONSTRAINT t_pkey PRIMARY KEY (id)"));
+    run(db, QStringLiteral("VACUUM ANALYZE t_part"));
+    run(db, QStringLiteral("ALTER TABLE t_part RENAME TO t"));
+}
+
+} // namespace
+
 QString ensureTable(const Server &server, long long rows)
 {
     const QString database = QStringLiteral("bench_%1").arg(rows);
-    const QString admin = connect(server, QStringLiteral("postgres"));
-    const bool exists = run(admin, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {database}).next();
+    const QString admin = connect(server, server.mariaDb ? QString() : QStringLiteral("postgres"));
+    const bool exists =
+        run(admin, server.mariaDb ? QStringLiteral("SELECT 1 FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = ?")
+                                  : QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"),
+            {database})
+            .next();
     if (!exists)
-        run(admin, QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(database));
+        run(admin, server.mariaDb ? QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(database)
+                                  : QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(database));
     disconnect(admin);
 
     const QString db = connect(server, database);
-    QSqlQuery built = run(db, QStringLiteral("SELECT to_regclass('public.t') IS NOT NULL"));
+    QSqlQuery built = run(db, server.mariaDb ? QStringLiteral("SELECT COUNT(*) > 0 FROM information_schema.TABLES"
+                                                              " WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 't'")
+                                             : QStringLiteral("SELECT to_regclass('public.t') IS NOT NULL"));
     if (built.next() && built.value(0).toBool()) {
         built = QSqlQuery();
         disconnect(db);
@@ -97,14 +138,7 @@ QString ensureTable(const Server &server, long long rows)
     QElapsedTimer timer;
     timer.start();
     run(db, QStringLiteral("DROP TABLE IF EXISTS t_part"));
-    run(db, QStringLiteral("CREATE TABLE t_part (id INTEGER NOT NULL, name VARCHAR(40) NOT NULL, qty INTEGER,"
-                           " price DOUBLE PRECISION, note VARCHAR(20))"));
-    run(db, QStringLiteral("INSERT INTO t_part SELECT g, '品目 ' || g, g % 1000, (g % 10000) / 4.0,"
-                           " CASE WHEN g % 3 = 0 THEN '備考あり' END FROM generate_series(1, %1) g")
-                .arg(rows));
-    run(db, QStringLiteral("ALTER TABLE t_part ADD CONSTRAINT t_pkey PRIMARY KEY (id)"));
-    run(db, QStringLiteral("VACUUM ANALYZE t_part"));
-    run(db, QStringLiteral("ALTER TABLE t_part RENAME TO t"));
+    server.mariaDb ? fillMariaDb(db, rows) : fillPostgres(db, rows);
     std::fprintf(stderr, "built %s.t (%lld rows) in %lld ms\n", qPrintable(database), rows, timer.elapsed());
     disconnect(db);
     return database;
@@ -125,7 +159,10 @@ void ensureKeylessTable(const Server &server, const QString &database)
     disconnect(db);
 }
 
-RawWork::RawWork(const Server &server, const QString &database) : m_connection(connect(server, database)) {}
+RawWork::RawWork(const Server &server, const QString &database)
+    : m_connection(connect(server, database)), m_mariaDb(server.mariaDb)
+{
+}
 
 RawWork::~RawWork()
 {
@@ -207,11 +244,15 @@ void RawWork::postRows(long long count, int value)
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     run(m_connection, QStringLiteral("BEGIN"));
     // PostgreSQL prepares no SAVEPOINT: those two go as plain text, as the engine sends them.
-    QSqlQuery savepoint(db), release(db), update(db), page(db);
-    for (QSqlQuery *query : {&savepoint, &release, &update, &page})
+    QSqlQuery savepoint(db), release(db), update(db), page(db), readBack(db);
+    for (QSqlQuery *query : {&savepoint, &release, &update, &page, &readBack})
         query->setForwardOnly(true);
-    check(update.prepare(QStringLiteral("UPDATE t SET qty = ? WHERE id = ? RETURNING id, name, qty, price, note")),
+    // MariaDB has no RETURNING: the row is read again by its key.
+    check(update.prepare(m_mariaDb ? QStringLiteral("UPDATE t SET qty = ? WHERE id = ?")
+                                   : QStringLiteral("UPDATE t SET qty = ? WHERE id = ? RETURNING id, name, qty, price, note")),
           update);
+    if (m_mariaDb)
+        check(readBack.prepare(columns + QStringLiteral(" WHERE id = ?")), readBack);
     check(page.prepare(columns + QStringLiteral(" WHERE id > ? ORDER BY id LIMIT ?")), page);
     for (long long id = 1; id <= count; ++id) {
         if (id % pageRows == 1) {
@@ -225,6 +266,11 @@ void RawWork::postRows(long long count, int value)
         update.bindValue(1, id);
         check(update.exec(), update);
         drain(update);
+        if (m_mariaDb) {
+            readBack.bindValue(0, id);
+            check(readBack.exec(), readBack);
+            drain(readBack);
+        }
         check(release.exec(QStringLiteral("RELEASE SAVEPOINT quorvel_post")), release);
     }
     run(m_connection, QStringLiteral("COMMIT"));

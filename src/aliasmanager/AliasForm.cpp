@@ -19,11 +19,19 @@
 
 namespace {
 
+// MariaDB shares the server page with PostgreSQL.
 enum Page { SqlitePage, PostgresPage, OdbcPage, OtherPage };
+enum DriverItem { SqliteItem, PostgresItem, OdbcItem, MariaDbItem, OtherItems };
 
 // The driver words the form writes, in the order the box lists them.
-const char *const kDriverCodes[] = {"SQLITE", "POSTGRES", "ODBC"};
-const char *const kDriverCaptions[] = {"SQLite", "PostgreSQL", "ODBC"};
+const char *const kDriverCodes[] = {"SQLITE", "POSTGRES", "ODBC", "MARIADB"};
+const char *const kDriverCaptions[] = {"SQLite", "PostgreSQL", "ODBC", "MariaDB / MySQL"};
+
+// The SSL modes MariaDbTls carries out (it refuses libpq's verify-ca and verify-full).
+QStringList mariaDbSslModes()
+{
+    return {QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"), QStringLiteral("require")};
+}
 
 QString u8(const char *text)
 {
@@ -39,7 +47,7 @@ AliasForm::AliasForm(QString baseFolder, QStringList dataSources, QWidget *paren
 {
     m_name->setObjectName(QStringLiteral("AliasName"));
     m_driver->setObjectName(QStringLiteral("Driver"));
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < OtherItems; ++i)
         m_driver->addItem(QString::fromLatin1(kDriverCaptions[i]), QString::fromLatin1(kDriverCodes[i]));
     connect(m_name, &QLineEdit::textEdited, this, &AliasForm::nameEdited);
     connect(m_driver, &QComboBox::activated, this, &AliasForm::driverActivated);
@@ -104,9 +112,7 @@ QWidget *AliasForm::postgresPage()
     m_user = lineFor(QStringLiteral("User"), page);
     m_sslMode = new QComboBox(page);
     m_sslMode->setObjectName(QStringLiteral("SSLMode"));
-    m_sslMode->addItem(u8("(libpq の既定)"), QString());
-    for (const QString &mode : postgresSslModes())
-        m_sslMode->addItem(mode, mode);
+    fillServerPage(false);
     connect(m_sslMode, &QComboBox::activated, this,
             [this](int index) { Q_EMIT valueEdited(QStringLiteral("SSLMode"), m_sslMode->itemData(index).toString()); });
 
@@ -154,7 +160,7 @@ void AliasForm::showAlias(const QString &name, const std::function<QString(const
     const QString sslMode = value(QStringLiteral("SSLMode"));
     int sslIndex = m_sslMode->findData(sslMode);
     if (sslIndex < 0) {
-        m_sslMode->addItem(sslMode, sslMode); // as written, so the user sees what libpq will refuse
+        m_sslMode->addItem(sslMode, sslMode); // as written, so the user sees what the driver will refuse
         sslIndex = m_sslMode->count() - 1;
     }
     m_sslMode->setCurrentIndex(sslIndex);
@@ -172,23 +178,49 @@ void AliasForm::showNothing()
     setEnabled(false);
 }
 
+// The server page speaks for PostgreSQL or for MariaDB: its default port
+// and the SSL modes that driver honours.
+void AliasForm::fillServerPage(bool mariaDb)
+{
+    m_port->setPlaceholderText(mariaDb ? QStringLiteral("3306") : QStringLiteral("5432"));
+    m_sslMode->clear();
+    m_sslMode->addItem(mariaDb ? u8("(クライアントの既定)") : u8("(libpq の既定)"), QString());
+    for (const QString &mode : mariaDb ? mariaDbSslModes() : postgresSslModes())
+        m_sslMode->addItem(mode, mode);
+}
+
 void AliasForm::showPage(const QString &driverText)
 {
     // A driver word the box does not list stays as written, as its own item.
-    for (int i = m_driver->count() - 1; i >= 3; --i)
+    for (int i = m_driver->count() - 1; i >= OtherItems; --i)
         m_driver->removeItem(i);
-    switch (AliasRegistry::driverFromText(driverText)) {
+    const AliasDriver driver = AliasRegistry::driverFromText(driverText);
+    if (driver == AliasDriver::Postgres || driver == AliasDriver::MariaDb) {
+        const QString chosen = m_sslMode->currentData().toString();
+        fillServerPage(driver == AliasDriver::MariaDb);
+        int kept = m_sslMode->findData(chosen);
+        if (kept < 0) { // as written, so the user sees what the driver will refuse
+            m_sslMode->addItem(chosen, chosen);
+            kept = m_sslMode->count() - 1;
+        }
+        m_sslMode->setCurrentIndex(kept);
+    }
+    switch (driver) {
     case AliasDriver::Sqlite:
-        m_driver->setCurrentIndex(SqlitePage);
+        m_driver->setCurrentIndex(SqliteItem);
         m_pages->setCurrentIndex(SqlitePage);
         return;
     case AliasDriver::Postgres:
-        m_driver->setCurrentIndex(PostgresPage);
+        m_driver->setCurrentIndex(PostgresItem);
         m_pages->setCurrentIndex(PostgresPage);
         return;
     case AliasDriver::Odbc:
-        m_driver->setCurrentIndex(OdbcPage);
+        m_driver->setCurrentIndex(OdbcItem);
         m_pages->setCurrentIndex(OdbcPage);
+        return;
+    case AliasDriver::MariaDb:
+        m_driver->setCurrentIndex(MariaDbItem);
+        m_pages->setCurrentIndex(PostgresPage);
         return;
     case AliasDriver::Unknown:
         break;

@@ -36,6 +36,7 @@ private:
     QWidget *sqlitePage();
     QWidget *postgresPage();
     QWidget *odbcPage();
+    void fillServerPage(bool mariaDb);
     void driverActivated(int index);
     void showPage(const QString &driverText);
     void chooseDatabaseFile();

@@ -176,13 +176,25 @@ void Connection::raiseFailure(const QString &what, const QSqlError &error, bool 
     if (!deadlinePassed && !m_dialect->connectionBroken(*this, error))
         raiseSqlError(what, error);
     QString reason = engineMessage(error);
-    if (deadlinePassed) {
-        const QString limit = QString::fromUtf8("サーバーが %1 秒以内に応答しませんでした")
-                                  .arg(QString::number(double(deadline.count()) / 1000.0));
-        reason = reason.isEmpty() ? limit : limit + QLatin1Char('\n') + reason;
-    }
+    if (deadlinePassed)
+        reason = reason.isEmpty() ? overdueText() : overdueText() + QLatin1Char('\n') + reason;
     markLost(reason);
     throw EConnectionLost(what.isEmpty() ? lostMessage() : what + QLatin1Char('\n') + lostMessage());
+}
+
+QString Connection::overdueText()
+{
+    return QString::fromUtf8("サーバーが %1 秒以内に応答しませんでした")
+        .arg(QString::number(double(deadline.count()) / 1000.0));
+}
+
+void Connection::raiseOverdue(const QString &what, const QSqlError &error)
+{
+    if (m_dialect->connectionBroken(*this, error))
+        raiseFailure(what, error, true);
+    const QString engine = engineMessage(error);
+    const QString reason = engine.isEmpty() ? overdueText() : overdueText() + QLatin1Char('\n') + engine;
+    throw EDatabaseError(what.isEmpty() ? reason : what + QLatin1Char('\n') + reason);
 }
 
 void Connection::markLost(const QString &reason)

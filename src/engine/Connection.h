@@ -70,6 +70,9 @@ public:
     // Turns a failed statement into the program's error: EConnectionLost when
     // the connection broke (or the deadline shut it), EDatabaseError otherwise.
     [[noreturn]] void raiseFailure(const QString &what, const QSqlError &error, bool deadlinePassed);
+    // A statement the deadline stopped while the session went on: its
+    // failure, saying it outlived the deadline; the connection stays usable.
+    [[noreturn]] void raiseOverdue(const QString &what, const QSqlError &error);
     // The socket a statement's deadline shuts down; -1 when the engine has none.
     int socket() const;
 
@@ -122,6 +125,7 @@ private:
     enum SavepointStep { Begin, Release, RollbackTo };
     Statement &savepointStatement(SavepointStep step);
     QString lostMessage() const;
+    static QString overdueText();
     void markLost(const QString &reason);
     void checkSameDatabase();
 

@@ -5,7 +5,10 @@
 #include <mysql.h>
 
 #include "engine/Connection.h"
+#include "engine/LongQuery.h"
 #include "engine/MariaDbCatalog.h"
+#include "engine/MariaDbKiller.h"
+#include "engine/MariaDbLongRun.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -28,6 +31,14 @@ MariaDbDialect::MariaDbDialect()
     m_quote = u'`';
 }
 
+MariaDbDialect::~MariaDbDialect() = default;
+
+void MariaDbDialect::connected(Connection &connection)
+{
+    SqlDialect::connected(connection);
+    m_killer = MariaDbKiller::of(connection);
+}
+
 void MariaDbDialect::setUpSession(Connection &connection)
 {
     // The server ends a lock wait after 5 s and any statement after 30 s; the
@@ -36,6 +47,7 @@ void MariaDbDialect::setUpSession(Connection &connection)
     const QString what = QString::fromUtf8("接続を設定できません");
     const auto version = connection.select(QStringLiteral("SELECT VERSION()"), {}, what);
     const bool mariaDb = !version.isEmpty() && version.first().at(0).toString().contains(QStringLiteral("MariaDB"));
+    m_mariaDb = mariaDb;
     connection.execute(mariaDb ? QStringLiteral("SET SESSION innodb_lock_wait_timeout = 5, max_statement_time = 30")
                                : QStringLiteral("SET SESSION innodb_lock_wait_timeout = 5, max_execution_time = 30000"),
                        {}, what);
@@ -58,6 +70,39 @@ int MariaDbDialect::socket(const Connection &connection) const
 {
     MYSQL *handle = clientHandle(connection);
     return handle ? int(mysql_get_socket(handle)) : -1;
+}
+
+std::function<bool()> MariaDbDialect::deadlineInterrupt(const Connection &) const
+{
+    if (!m_killer)
+        return {};
+    return [killer = m_killer] { return killer->killQuery(); };
+}
+
+bool MariaDbDialect::runLong(Connection &connection, const LongQuery &query, QSqlError &error)
+{
+    if (!m_killer)
+        return SqlDialect::runLong(connection, query, error);
+    // MariaDB lifts its statement limit for this statement alone, without a
+    // round trip of its own.
+    const LongQuery unlimited{m_mariaDb ? QStringLiteral("SET STATEMENT max_statement_time = 0 FOR ") + query.sql
+                                        : query.sql,
+                              query.values, query.sink, query.token};
+    return MariaDbLongRun::run(connection.database(), socket(connection), m_killer, unlimited, error);
+}
+
+void MariaDbDialect::liftTimeout(Connection &connection)
+{
+    if (!m_mariaDb)
+        connection.execute(QStringLiteral("SET SESSION max_execution_time = 0"), {},
+                           QString::fromUtf8("接続を設定できません"));
+}
+
+void MariaDbDialect::restoreTimeout(Connection &connection)
+{
+    if (!m_mariaDb)
+        connection.execute(QStringLiteral("SET SESSION max_execution_time = 30000"), {},
+                           QString::fromUtf8("接続を設定できません"));
 }
 
 QStringList MariaDbDialect::tableNames(Connection &connection, bool systemTables)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,10 @@ public:
     virtual bool connectionBroken(const Connection &, const QSqlError &) const { return false; }
     // The connection's socket, for the statement deadline; -1 when there is none.
     virtual int socket(const Connection &) const { return -1; }
+    // Stops the connection's running statement from outside, for the
+    // statement deadline (any thread; true when the engine took it); empty
+    // where the deadline can only shut the socket.
+    virtual std::function<bool()> deadlineInterrupt(const Connection &) const { return {}; }
 
     // Wraps an identifier in the engine's quote character, doubling that
     // character inside. (QSqlDriver::escapeIdentifier leaves names that already

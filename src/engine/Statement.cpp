@@ -4,6 +4,7 @@
 #include <QSqlRecord>
 
 #include "engine/Connection.h"
+#include "engine/SqlDialect.h"
 #include "engine/SqlFailure.h"
 #include "engine/StatementCounter.h"
 #include "platform/WaitCursor.h"
@@ -14,25 +15,24 @@ namespace {
 // Watches the connection's socket for the length of one run.
 class DeadlineWatch {
 public:
-    explicit DeadlineWatch(int socket)
+    DeadlineWatch(int socket, StatementWatchdog::Interrupt interrupt)
     {
         if (socket >= 0)
             m_ticket = StatementWatchdog::instance().arm(
-                socket, StatementWatchdog::Clock::now() + Connection::statementDeadline());
+                socket, StatementWatchdog::Clock::now() + Connection::statementDeadline(), std::move(interrupt));
     }
-    ~DeadlineWatch() { passed(); }
-    // Ends the watch; true when the deadline shut the socket.
-    bool passed()
+    ~DeadlineWatch() { ending(); }
+    // Ends the watch: whether the deadline stopped the statement or shut the socket.
+    StatementWatchdog::Ending ending()
     {
-        if (m_ticket == 0)
-            return m_passed;
-        m_passed = StatementWatchdog::instance().disarm(std::exchange(m_ticket, 0));
-        return m_passed;
+        if (m_ticket != 0)
+            m_ending = StatementWatchdog::instance().end(std::exchange(m_ticket, 0));
+        return m_ending;
     }
 
 private:
     std::uint64_t m_ticket = 0;
-    bool m_passed = false;
+    StatementWatchdog::Ending m_ending = StatementWatchdog::Ending::InTime;
 };
 
 } // namespace
@@ -57,11 +57,13 @@ QList<QVariantList> Statement::run(const QVariantList &values, const QString &wh
     StatementCounter::record(m_sql);
     // Whatever handler sent it, the user sees that the program waits.
     const WaitCursor wait;
-    DeadlineWatch watch(m_connection->socket());
+    DeadlineWatch watch(m_connection->socket(), m_connection->dialect().deadlineInterrupt(*m_connection));
     auto failed = [&](const QSqlError &error) {
-        const bool passed = watch.passed();
+        const StatementWatchdog::Ending ending = watch.ending();
         m_query.finish();
-        m_connection->raiseFailure(what, error, passed);
+        if (ending == StatementWatchdog::Ending::Interrupted)
+            m_connection->raiseOverdue(what, error);
+        m_connection->raiseFailure(what, error, ending == StatementWatchdog::Ending::Shut);
     };
     bool ran = false;
     if (values.isEmpty() && !m_alwaysPrepare) {

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void passwordTheServerAsksForIsAskedInTheWindow_data();
     void passwordTheServerAsksForIsAskedInTheWindow();
     void closingWithChangesAsks();
+    void mariaDbAliasIsEditedOnTheServerPage();
 
 private:
     QString aliasFile() const { return m_folder->filePath(QStringLiteral("aliases.ini")); }
@@ -404,6 +405,64 @@ void TestAliasManagerWindow::closingWithChangesAsks()
     QVERIFY(click("CloseButton"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kWaitMs);
     QCOMPARE(readAliases(), kStart + u8("\r\n[新しいエリアス]\r\nDriver=SQLITE\r\n").toUtf8());
+}
+
+// A MariaDB alias (Driver=MYSQL says the same) shows on the server page with
+// MariaDB's default port and the SSL modes its driver honours; edited there it
+// is saved with the file's line ends and connects to the test server.
+void TestAliasManagerWindow::mariaDbAliasIsEditedOnTheServerPage()
+{
+    const QString host = qEnvironmentVariable("QUORVEL_TEST_MARIADB_HOST");
+    const QString port = qEnvironmentVariable("QUORVEL_TEST_MARIADB_PORT");
+    if (host.isEmpty() || port.isEmpty())
+        QSKIP("no MariaDB server (QUORVEL_TEST_MARIADB_HOST is not set; scripts/test starts one)");
+    writeAliases(kStart + QStringLiteral("\r\n[Shop]\r\nDriver=MYSQL\r\nHost=%1\r\n").arg(host).toUtf8());
+    QVERIFY(openWindow());
+    auto *driver = child<QComboBox>("Driver");
+    auto *sslMode = child<QComboBox>("SSLMode");
+    auto sslItems = [&] {
+        QStringList items;
+        for (int i = 0; i < sslMode->count(); ++i)
+            items << sslMode->itemText(i);
+        return items;
+    };
+
+    selectAlias(u8("人事"));
+    QCOMPARE(driver->currentText(), QStringLiteral("PostgreSQL"));
+    QCOMPARE(child<QLineEdit>("Port")->placeholderText(), QStringLiteral("5432"));
+    QVERIFY(sslItems().contains(QStringLiteral("verify-full")));
+
+    selectAlias(QStringLiteral("Shop"));
+    QCOMPARE(driver->currentText(), QStringLiteral("MariaDB / MySQL"));
+    auto *portField = child<QLineEdit>("Port");
+    QCOMPARE(portField->placeholderText(), QStringLiteral("3306"));
+    QCOMPARE(child<QLineEdit>("Host")->text(), host);
+    QCOMPARE(sslItems(), (QStringList{u8("(クライアントの既定)"), QStringLiteral("disable"), QStringLiteral("allow"),
+                                       QStringLiteral("prefer"), QStringLiteral("require")}));
+
+    portField->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(portField->hasFocus(), kWaitMs);
+    QVERIFY(type(port));
+    QTRY_COMPARE_WITH_TIMEOUT(portField->text(), port, kWaitMs);
+    auto *user = child<QLineEdit>("User");
+    user->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(user->hasFocus(), kWaitMs);
+    QVERIFY(type(QStringLiteral("root")));
+    QTRY_COMPARE_WITH_TIMEOUT(user->text(), QStringLiteral("root"), kWaitMs);
+    sslMode->setFocus();
+    QTest::keyClick(sslMode, Qt::Key_Down);
+    QCOMPARE(sslMode->currentText(), QStringLiteral("disable"));
+
+    QVERIFY(click("SaveButton"));
+    QCOMPARE(m_modal->texts(), QStringList());
+    QCOMPARE(readAliases(), kStart + QStringLiteral("\r\n[Shop]\r\nDriver=MYSQL\r\nHost=%1\r\nPort=%2\r\nUser=root\r\n"
+                                                    "SSLMode=disable\r\n")
+                                         .arg(host, port)
+                                         .toUtf8());
+
+    QVERIFY(click("TestButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>("TestResult")->text().startsWith(u8("エリアス 'Shop' に接続できました。")),
+                             kWaitMs);
 }
 
 QTEST_MAIN(TestAliasManagerWindow)

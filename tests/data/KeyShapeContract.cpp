@@ -324,10 +324,10 @@ QStringList KeyShapeContract::committedSorted(const QString &name, bool descendi
     const Shape shape = *shapeFor(name, fixture());
     QStringList parts;
     for (const QString &column : shape.keyColumns)
-        parts.append(QStringLiteral("CAST(%1 AS TEXT)").arg(column));
+        parts.append(QStringLiteral("CAST(%1 AS %2)").arg(column, fixture().textType()));
     const QString direction = descending ? QStringLiteral(" DESC") : QString();
     QStringList order{QStringLiteral("v") + direction};
-    for (const QString &part : shape.order.split(QLatin1Char(',')))
+    for (const QString &part : shape.order.split(QLatin1Char(','), Qt::SkipEmptyParts))
         order.append(part.trimmed() + direction);
     const QString sql = QStringLiteral("SELECT %1 || ' = ' || COALESCE(v, 'NULL') AS key_text FROM %2 ORDER BY %3")
                             .arg(parts.join(QStringLiteral(" || ' | ' || ")), tableName,
@@ -495,8 +495,6 @@ void KeyShapeContract::sortedViewOfEveryShapeReadsInOrderBothWays_data()
 // by a seek cursor on (column, key) that neither counts nor skips rows.
 void KeyShapeContract::sortedViewOfEveryShapeReadsInOrderBothWays()
 {
-    if (fixture().engineName() == QLatin1String("mariadb"))
-        QSKIP("sorted views are not built for MariaDB yet");
     QFETCH(QString, shape);
     QFETCH(bool, descending);
     const Shape s = *shapeFor(shape, fixture());

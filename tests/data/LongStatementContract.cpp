@@ -1,5 +1,6 @@
 #include "LongStatementContract.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -30,6 +31,9 @@ QString slowStatement(const EngineFixture &fixture)
 {
     if (postgres(fixture))
         return QStringLiteral("SELECT pg_sleep(100000)");
+    // MariaDB ends a recursion after 1000 rounds on its own.
+    if (fixture.engineName() == QLatin1String("mariadb"))
+        return QStringLiteral("SELECT SLEEP(100000)");
     return QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)"
                           " SELECT count(*) FROM c");
 }
@@ -111,8 +115,6 @@ void LongStatementContract::endingKeepsTheTransactionAndThePostedRow()
     QFETCH(bool, cancel);
     if (cancel && odbc(fixture()))
         QSKIP("An ODBC data source runs a long statement as an ordinary one, which cannot be cancelled");
-    if (cancel && fixture().engineName() == QLatin1String("mariadb"))
-        QSKIP("A MariaDB connection runs a long statement as an ordinary one, which cannot be cancelled yet");
     createItems(3);
     auto table = openTable(QStringLiteral("items"));
     Database &database = session().OpenDatabase(EngineFixture::testAlias());
@@ -142,22 +144,36 @@ void LongStatementContract::endingKeepsTheTransactionAndThePostedRow()
              (QStringList{"item 1", "item 2", "item 3", "posted"}));
 }
 
-// The server's statement_timeout and the client's deadline end ordinary
+// The server's statement limit and the client's deadline end ordinary
 // statements; the user cancels a long one instead.
 void LongStatementContract::timeoutsDoNotEndALongStatement()
 {
-    if (!postgres(fixture()) || odbc(fixture()))
-        QSKIP("Only a PostgreSQL connection of its own has a statement timeout and a client deadline");
+    const bool mariaDb = fixture().engineName() == QLatin1String("mariadb");
+    if ((!postgres(fixture()) || odbc(fixture())) && !mariaDb)
+        QSKIP("Only a server connection of its own has a statement limit and a client deadline");
     Database &database = session().OpenDatabase(EngineFixture::testAlias());
     Connection &connection = database.connection();
-    connection.execute(QStringLiteral("SELECT set_config('statement_timeout', '500ms', false)"));
+    connection.execute(mariaDb ? QStringLiteral("SET SESSION max_statement_time = 0.5")
+                               : QStringLiteral("SELECT set_config('statement_timeout', '500ms', false)"));
     const auto deadline = Connection::statementDeadline();
     Connection::setStatementDeadline(std::chrono::milliseconds(700));
-    const QList<QVariantList> rows =
-        LongStatement::select(connection, QStringLiteral("SELECT 7 FROM pg_sleep(1.2)"), {}, QStringLiteral("read"));
+    QElapsedTimer waited;
+    waited.start();
+    // A sleep the server cuts short ends early without an error on MariaDB:
+    // the time it took tells.
+    const QList<QVariantList> rows = LongStatement::select(
+        connection,
+        mariaDb ? QStringLiteral("SELECT 7 FROM (SELECT SLEEP(1.2) AS s) AS t") : QStringLiteral("SELECT 7 FROM pg_sleep(1.2)"),
+        {}, QStringLiteral("read"));
+    const qint64 took = waited.elapsed();
     Connection::setStatementDeadline(deadline);
     QCOMPARE(rows.value(0).value(0).toInt(), 7);
+    QVERIFY2(took >= 1150, qPrintable(QString::number(took)));
     QVERIFY(!connection.isLost());
+    if (mariaDb) {
+        QCOMPARE(connection.select(QStringLiteral("SELECT @@SESSION.max_statement_time")).value(0).value(0).toDouble(), 0.5);
+        return;
+    }
     QCOMPARE(connection.select(QStringLiteral("SELECT current_setting('statement_timeout')")).value(0).value(0).toString(),
              QStringLiteral("30s"));
 }

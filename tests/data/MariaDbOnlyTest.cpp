@@ -113,6 +113,59 @@ void MariaDbOnlyTest::lockWaitEndsAndKeepsTheTransaction()
              (QStringList{QStringLiteral("10"), QStringLiteral("222")}));
 }
 
+// A statement that outlives the client's deadline on a server that answers
+// is stopped by KILL QUERY from a second connection: the user sees the
+// program's error, and the session goes on with its transaction.
+void MariaDbOnlyTest::deadlineStopsTheStatementAndKeepsTheSession()
+{
+    createItems(2);
+    Database &database = session().OpenDatabase(EngineFixture::testAlias());
+    database.setTransIsolation(tiReadCommitted);
+    database.StartTransaction();
+    auto table = openTable(QStringLiteral("items"));
+    table->Last();
+    table->Edit();
+    table->FieldByName(QStringLiteral("qty"))->setAsString(QStringLiteral("222"));
+    table->Post();
+
+    fixture().exec(QStringLiteral("BEGIN"));
+    fixture().exec(QStringLiteral("UPDATE items SET qty = 111 WHERE id = 1"));
+    const auto deadline = Connection::statementDeadline();
+    Connection::setStatementDeadline(std::chrono::milliseconds(1500));
+    table->First();
+    table->Edit();
+    table->FieldByName(QStringLiteral("qty"))->setAsString(QStringLiteral("999"));
+    QElapsedTimer waited;
+    waited.start();
+    QString message;
+    bool lostConnection = false;
+    try {
+        table->Post();
+    } catch (const EConnectionLost &e) {
+        lostConnection = true;
+        message = e.Message();
+    } catch (const EDatabaseError &e) {
+        message = e.Message();
+    }
+    const qint64 took = waited.elapsed();
+    Connection::setStatementDeadline(deadline);
+    fixture().exec(QStringLiteral("ROLLBACK"));
+    QVERIFY2(!lostConnection, qPrintable(message));
+    QVERIFY2(message.contains(QString::fromUtf8("サーバーが 1.5 秒以内に応答しませんでした")), qPrintable(message));
+    // Stopped at the deadline, not by the server's own 5 s lock wait.
+    QVERIFY2(took >= 1400 && took < 4500, qPrintable(QString::number(took)));
+    QVERIFY(!database.connection().isLost());
+    QVERIFY(database.InTransaction());
+    table->Cancel();
+    table->First();
+    table->Edit();
+    table->FieldByName(QStringLiteral("qty"))->setAsString(QStringLiteral("333"));
+    table->Post();
+    database.Commit();
+    QCOMPARE(committed(QStringLiteral("items"), QStringLiteral("qty"), QStringLiteral("id")),
+             (QStringList{QStringLiteral("333"), QStringLiteral("222")}));
+}
+
 void MariaDbOnlyTest::tablesWithoutTransactionsAreReadOnly_data()
 {
     QTest::addColumn<QString>("engine");

@@ -13,6 +13,7 @@ private Q_SLOTS:
     void lostConnectionConnectsAgainInPlace();
     void serverEndsLongWaitsOnItsOwn();
     void lockWaitEndsAndKeepsTheTransaction();
+    void deadlineStopsTheStatementAndKeepsTheSession();
     void tablesWithoutTransactionsAreReadOnly_data();
     void tablesWithoutTransactionsAreReadOnly();
     void dirtyReadSeesUncommittedRows_data();
