@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTime>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -47,6 +48,48 @@ std::optional<double> nonFinite(const QString &text)
     if (word == QStringLiteral("inf") || word == QStringLiteral("infinity"))
         return sign * std::numeric_limits<double>::infinity();
     return std::nullopt;
+}
+
+// A number of the plain form -?d+(.d+)?([eE][+-]?d+)?, which the C locale
+// reads alike, parsed without the locale's general machinery (an import
+// reads millions). `ok` false: not of that form, or out of range.
+double plainDecimal(QStringView text, bool &ok)
+{
+    ok = false;
+    char digits[64];
+    if (text.size() >= qsizetype(sizeof digits))
+        return 0;
+    qsizetype at = 0;
+    const auto digitRun = [&] {
+        const qsizetype start = at;
+        while (at < text.size() && text[at] >= u'0' && text[at] <= u'9')
+            ++at;
+        return at > start;
+    };
+    if (at < text.size() && text[at] == u'-')
+        ++at;
+    if (!digitRun())
+        return 0;
+    if (at < text.size() && text[at] == u'.') {
+        ++at;
+        if (!digitRun())
+            return 0;
+    }
+    if (at < text.size() && (text[at] == u'e' || text[at] == u'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
+            ++at;
+        if (!digitRun())
+            return 0;
+    }
+    if (at != text.size())
+        return 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        digits[i] = char(text[i].unicode());
+    double value = 0;
+    const auto result = std::from_chars(digits, digits + text.size(), value);
+    ok = result.ec == std::errc() && result.ptr == digits + text.size();
+    return value;
 }
 
 bool isZeroOrOne(const QVariant &value)
@@ -237,8 +280,11 @@ QVariant parse(const QString &text, FieldKind kind, const ColumnInfo &column, co
         if (trimmed.isEmpty())
             return {};
         bool ok = false;
-        double value = QLocale::c().toDouble(trimmed, &ok);
-        if (const auto special = nonFinite(trimmed)) {
+        double value = plainDecimal(trimmed, ok);
+        if (!ok)
+            value = QLocale::c().toDouble(trimmed, &ok);
+        // "nan", "inf" and "infinity" each hold an n.
+        if (const auto special = trimmed.contains(u'n', Qt::CaseInsensitive) ? nonFinite(trimmed) : std::nullopt) {
             value = *special; // the engine says whether it stores it
             ok = true;
         }
