@@ -20,6 +20,9 @@ namespace {
 
 QString formatDouble(double number)
 {
+    char digits[32];
+    if (const int length = formatReal(number, digits))
+        return QString::fromLatin1(digits, length);
     return QString::number(number, 'g', QLocale::FloatingPointShortest);
 }
 
@@ -149,6 +152,67 @@ std::optional<T> parseWithFormats(const QString &text, std::initializer_list<con
 }
 
 } // namespace
+
+int formatReal(double number, char (&out)[32])
+{
+    if (!std::isfinite(number))
+        return 0;
+    if (number == 0) { // negative zero too, as Qt writes it
+        out[0] = '0';
+        return 1;
+    }
+    // The shortest digits that read back exactly, then whichever of the
+    // decimal and the exponent form is shorter (the decimal one on a tie).
+    char scientific[32];
+    const char *end = std::to_chars(scientific, scientific + sizeof scientific, number,
+                                    std::chars_format::scientific).ptr;
+    const char *at = scientific;
+    char *o = out;
+    if (*at == '-') {
+        *o++ = '-';
+        ++at;
+    }
+    const char *e = std::find(at, end, 'e');
+    char digits[20];
+    int count = 0;
+    for (const char *c = at; c < e; ++c) {
+        if (*c != '.')
+            digits[count++] = *c;
+    }
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
+    const int magnitude = std::abs(exponent);
+    const int exponentLength = count + (count > 1 ? 1 : 0) + 2 + (magnitude >= 100 ? 3 : 2);
+    const int decimalLength = exponent >= 0 ? std::max(count, exponent + 1) + (count > exponent + 1 ? 1 : 0)
+                                            : 2 + (-exponent - 1) + count;
+    if (decimalLength <= exponentLength) {
+        if (exponent >= 0) {
+            for (int i = 0; i <= exponent || i < count; ++i) {
+                if (i == exponent + 1)
+                    *o++ = '.';
+                *o++ = i < count ? digits[i] : '0';
+            }
+        } else {
+            *o++ = '0';
+            *o++ = '.';
+            o = std::fill_n(o, -exponent - 1, '0');
+            o = std::copy(digits, digits + count, o);
+        }
+    } else {
+        *o++ = digits[0];
+        if (count > 1) {
+            *o++ = '.';
+            o = std::copy(digits + 1, digits + count, o);
+        }
+        *o++ = 'e';
+        *o++ = exponent < 0 ? '-' : '+';
+        if (magnitude >= 100)
+            *o++ = char('0' + magnitude / 100);
+        *o++ = char('0' + magnitude / 10 % 10);
+        *o++ = char('0' + magnitude % 10);
+    }
+    return int(o - out);
+}
 
 QString binaryPreview(const QByteArray &head, qint64 size)
 {

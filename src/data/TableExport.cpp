@@ -45,7 +45,7 @@ void addValue(CsvWriter &writer, const QVariant &value, FieldKind kind)
         writer.addNull();
         return;
     }
-    char digits[24];
+    char digits[32];
     switch (value.typeId()) {
     case QMetaType::QString:
         writer.addText(*static_cast<const QString *>(value.constData()));
@@ -59,6 +59,12 @@ void addValue(CsvWriter &writer, const QVariant &value, FieldKind kind)
             writer.addAscii(QByteArrayView(digits, end - digits));
         }
         return;
+    case QMetaType::Double:
+        if (const int length = FieldText::formatReal(value.toDouble(), digits)) {
+            writer.addAscii(QByteArrayView(digits, length));
+            return;
+        }
+        break;
     case QMetaType::QByteArray: {
         const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
         writer.addAscii(QByteArray(QByteArray("0x") + bytes.toHex().toUpper()));
