@@ -16,6 +16,7 @@
 #include "TableWork.h"
 #include "data/Field.h"
 #include "data/Table.h"
+#include "engine/StatementCounter.h"
 
 namespace {
 
@@ -30,12 +31,17 @@ void print(const char *name, const BenchEngine &engine, const char *column, long
     std::fflush(stdout);
 }
 
+QStringList wantedColumns;
+bool trace = false; // the statements of a jump go to stderr
+
 void run(const BenchEngine &engine, long long rows, int repeat)
 {
     TableWork work(engine.aliasFile(), BenchEngine::alias());
     Table &table = work.table();
     const QString columns = QStringLiteral("SELECT id, name, qty, price, note FROM t");
     for (const auto &[column, label] : {std::pair{"name", "indexed"}, std::pair{"price", "unindexed"}}) {
+        if (!wantedColumns.contains(QLatin1String(label)))
+            continue;
         const int field = table.FieldByName(QLatin1String(column))->Index();
         const QString byColumn = QStringLiteral(" ORDER BY %1, id LIMIT %2").arg(QLatin1String(column)).arg(pageRows);
         const QString backwards =
@@ -59,6 +65,13 @@ void run(const BenchEngine &engine, long long rows, int repeat)
         before = PeakMemory::start();
         const double jumpMs = Measure::medianMs(repeat, [&] { table.moveToPosition(0.5); }, [&] { table.First(); });
         const QVariant reached = table.Fields().at(size_t(field))->Value();
+        if (trace) {
+            table.First();
+            StatementCounter counter;
+            table.moveToPosition(0.5);
+            for (const QString &sql : counter.statements())
+                std::fprintf(stderr, "sort_jump %s: %s\n", label, qPrintable(sql));
+        }
         const QString fromValue = QStringLiteral(" WHERE %1 >= ?").arg(QLatin1String(column)) + byColumn;
         const double jumpRaw = Measure::medianMs(repeat, [&] { engine.read(columns + fromValue, {reached}); });
         print("sort_jump", engine, label, rows, jumpMs, jumpRaw, PeakMemory::grownMb(before));
@@ -81,8 +94,13 @@ int main(int argc, char **argv)
                                     QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption cache(QStringLiteral("cache"), QStringLiteral("Folder of the kept SQLite tables."),
                                    QStringLiteral("dir"), QStringLiteral(QUORVEL_BENCH_CACHE));
-    parser.addOptions({engines, sizes, repeat, cache});
+    const QCommandLineOption traceOption(QStringLiteral("trace"), QStringLiteral("Print the statements of a jump."));
+    const QCommandLineOption columnsOption(QStringLiteral("columns"), QStringLiteral("indexed,unindexed"),
+                                           QStringLiteral("list"), QStringLiteral("indexed,unindexed"));
+    parser.addOptions({engines, sizes, repeat, cache, traceOption, columnsOption});
     parser.process(app);
+    trace = parser.isSet(traceOption);
+    wantedColumns = parser.value(columnsOption).split(u',');
     try {
         for (const QString &engine : parser.value(engines).split(u',', Qt::SkipEmptyParts)) {
             for (const QString &size : parser.value(sizes).split(u',', Qt::SkipEmptyParts)) {

@@ -1,6 +1,7 @@
 #include "engine/TableReader.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/Connection.h"
 #include "engine/LongStatement.h"
@@ -260,6 +261,21 @@ Rows TableReader::query(const QString &where, const QVariantList &parameters, Di
     return rows;
 }
 
+Rows TableReader::walk(const ViewOrder::Condition &condition, Direction direction, int count, qint64 skip)
+{
+    if (condition.first.isEmpty() || skip > 0)
+        return query(condition.sql, condition.parameters, direction, count, skip);
+    Rows rows = query(condition.first, condition.parameters, direction, count, 0);
+    if (int(rows.size()) < count) {
+        // The second run lies further on: after the first reading forward,
+        // before it (in the view's order) reading backward.
+        Rows more = query(condition.then, {}, direction, count - int(rows.size()), 0);
+        rows.insert(direction == Direction::Forward ? rows.end() : rows.begin(), std::make_move_iterator(more.begin()),
+                    std::make_move_iterator(more.end()));
+    }
+    return rows;
+}
+
 Rows TableReader::atOffset(qint64 offset, int count)
 {
     Rows rows = page({}, {}, Direction::Forward, count, qMax<qint64>(0, offset));
@@ -379,22 +395,19 @@ Rows TableReader::after(const Row &row, int count, qint64 skip)
 {
     if (!m_order.sorted() || !m_schema.hasKey())
         return after(row.key, count, skip);
-    const ViewOrder::Condition beyond = m_order.beyond(row.order.value(0), row.key, true);
-    return query(beyond.sql, beyond.parameters, Direction::Forward, count, skip);
+    return walk(m_order.beyond(row.order.value(0), row.key, true), Direction::Forward, count, skip);
 }
 
 Rows TableReader::before(const Row &row, int count, qint64 skip)
 {
     if (!m_order.sorted() || !m_schema.hasKey())
         return before(row.key, count, skip);
-    const ViewOrder::Condition beyond = m_order.beyond(row.order.value(0), row.key, false);
-    return query(beyond.sql, beyond.parameters, Direction::Backward, count, skip);
+    return walk(m_order.beyond(row.order.value(0), row.key, false), Direction::Backward, count, skip);
 }
 
 Rows TableReader::fromSortValue(const QVariant &value, int count)
 {
-    const ViewOrder::Condition from = m_order.from(value);
-    return query(from.sql, from.parameters, Direction::Forward, count, 0);
+    return walk(m_order.from(value), Direction::Forward, count, 0);
 }
 
 qint64 TableReader::countWhere(const QString &where, const QVariantList &parameters)
