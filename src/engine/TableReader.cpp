@@ -230,19 +230,26 @@ Rows TableReader::query(const QString &where, const QVariantList &parameters, Di
     QString sql = QStringLiteral("SELECT ") + selectList()
         + (m_order.sorted() ? QStringLiteral(", ") + m_order.read() : QString()) + QStringLiteral(" FROM ")
         + m_schema.quotedName;
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where;
+    QString order;
     if (m_order.sorted()) {
-        sql += QStringLiteral(" ORDER BY ") + m_order.orderBy(direction == Direction::Forward);
+        order = QStringLiteral(" ORDER BY ") + m_order.orderBy(direction == Direction::Forward);
     } else if (m_schema.hasKey()) {
-        QStringList order;
+        QStringList terms;
         for (const QString &expression : m_schema.keyExpressions)
-            order.append(expression + (direction == Direction::Backward ? QStringLiteral(" DESC") : QString()));
-        sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+            terms.append(expression + (direction == Direction::Backward ? QStringLiteral(" DESC") : QString()));
+        order = QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
     }
-
+    const QString condition = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
     const SqlDialect::PageClause cut = m_connection.dialect().pageClause(count, skip);
-    sql += cut.sql;
+    if (m_order.sorted() && m_schema.hasKey() && m_connection.dialect().sortKeysFirst() && cut.clientLimit < 0
+        && cut.clientSkip == 0) {
+        // The page's keys by the sort alone, then its rows by their keys.
+        const QString keys = m_schema.keyExpressions.join(QStringLiteral(", "));
+        sql += QStringLiteral(" WHERE (") + keys + QStringLiteral(") IN (SELECT ") + keys + QStringLiteral(" FROM ")
+            + m_schema.quotedName + condition + order + cut.sql + QLatin1Char(')') + order;
+    } else {
+        sql += condition + order + cut.sql;
+    }
     const auto raw = run(sql, parameters + cut.parameters, cut.clientLimit, cut.clientSkip);
     struct Release {
         TextHeads *heads;
