@@ -39,6 +39,9 @@ void run(const BenchEngine &engine, long long rows, int repeat)
     TableWork work(engine.aliasFile(), BenchEngine::alias());
     Table &table = work.table();
     const QString columns = QStringLiteral("SELECT id, name, qty, price, note FROM t");
+    // Untimed first use: the long-work runner's first start belongs to no case.
+    table.setSort(table.FieldByName(QStringLiteral("name"))->Index(), false);
+    table.setSort(-1, false);
     for (const auto &[column, label] : {std::pair{"name", "indexed"}, std::pair{"price", "unindexed"}}) {
         if (!wantedColumns.contains(QLatin1String(label)))
             continue;

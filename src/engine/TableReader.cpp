@@ -241,12 +241,14 @@ Rows TableReader::query(const QString &where, const QVariantList &parameters, Di
     }
     const QString condition = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
     const SqlDialect::PageClause cut = m_connection.dialect().pageClause(count, skip);
-    if (m_order.sorted() && m_schema.hasKey() && m_connection.dialect().sortKeysFirst() && cut.clientLimit < 0
-        && cut.clientSkip == 0) {
-        // The page's keys by the sort alone, then its rows by their keys.
-        const QString keys = m_schema.keyExpressions.join(QStringLiteral(", "));
-        sql += QStringLiteral(" WHERE (") + keys + QStringLiteral(") IN (SELECT ") + keys + QStringLiteral(" FROM ")
-            + m_schema.quotedName + condition + order + cut.sql + QLatin1Char(')') + order;
+    // Over key columns the page's expressions read the subquery's columns
+    // alike (a physical row address such as ctid is no column of it).
+    if (m_order.sorted() && m_schema.keyKind == RowKeyKind::Columns && m_connection.dialect().sortsWholeRowsFirst()
+        && cut.clientLimit < 0 && cut.clientSkip == 0) {
+        // The page's rows by the sort alone, then its expressions over them.
+        sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(", ") + m_order.read()
+            + QStringLiteral(" FROM (SELECT * FROM ") + m_schema.quotedName + condition + order + cut.sql
+            + QStringLiteral(") AS quorvel_page") + order;
     } else {
         sql += condition + order + cut.sql;
     }
