@@ -1,19 +1,23 @@
-// CSV export and import of a SQLite table through the program's TableExport
-// and TableImport, beside the engine's own tool in the same run:
-// `sqlite3 -csv` with SELECT ... ORDER BY key, and `.import` inside
-// BEGIN ... COMMIT. One JSON line per case (see README.md).
+// quorvel_csv_bench [--engines sqlite,postgres] [--sizes 1000000,10000000]
+//                   [--cases export,import] [--cache DIR] [--folder DIR]
 //
-//   quorvel_csv_bench [--rows 1000000] [--folder DIR]
+// CSV export and import of a table through the program's TableExport and
+// TableImport, beside the engine's own tool in the same run: `sqlite3` with
+// `.mode csv` and SELECT ... ORDER BY id, and `.import` inside BEGIN ...
+// COMMIT; `psql` with `\copy (SELECT ... ORDER BY id) TO` and `\copy ...
+// FROM` in one transaction. One JSON line per case (see README.md).
+// PostgreSQL needs the server scripts/pg.sh starts (its QUORVEL_TEST_PG_*).
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sqlite3.h>
+#include <stdexcept>
 
-#include "Measure.h"
+#include "BenchEngine.h"
+#include "PeakMemory.h"
 #include "data/Database.h"
 #include "data/Session.h"
 #include "data/Table.h"
@@ -22,53 +26,75 @@
 
 namespace {
 
-void fill(const QString &path, qint64 rows)
+void print(const char *name, const BenchEngine &engine, long long rows, double ms, double toolMs, double grownMb)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
-    sqlite3_exec(db,
-                 "CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(40), qty INTEGER, price REAL, note TEXT);"
-                 "CREATE TABLE copy (id INTEGER PRIMARY KEY, name VARCHAR(40), qty INTEGER, price REAL, note TEXT);"
-                 "BEGIN",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?, ?)", -1, &insert, nullptr);
-    for (qint64 i = 1; i <= rows; ++i) {
-        const QByteArray name = QString::fromUtf8("商品 %1, \"特\"").arg(i).toUtf8();
-        sqlite3_bind_int64(insert, 1, i);
-        sqlite3_bind_text(insert, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 3, i % 1000);
-        sqlite3_bind_double(insert, 4, double(i) / 7.0);
-        if (i % 3)
-            sqlite3_bind_text(insert, 5, "note\nline", -1, SQLITE_STATIC);
-        else
-            sqlite3_bind_null(insert, 5);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    std::printf("{\"case\": \"%s\", \"engine\": \"%s\", \"rows\": %lld, \"ms\": %.0f, \"tool_ms\": %.0f, "
+                "\"ratio\": %.2f, \"rss_growth_mb\": %.1f}\n",
+                name, engine.name(), rows, ms, toolMs, ms / toolMs, grownMb);
+    std::fflush(stdout);
 }
 
-double runSqlite3(const QString &database, const QString &script)
+double elapsedMs(const QElapsedTimer &timer)
 {
-    QProcess tool;
-    QElapsedTimer timer;
-    timer.start();
-    tool.start(QStringLiteral("sqlite3"), {database});
-    tool.write(script.toUtf8());
-    tool.closeWriteChannel();
-    tool.waitForFinished(-1);
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void print(const char *name, qint64 rows, double ms, double rawMs, double grownMb)
+// The same columns in both files' headers, so either file imports either way.
+const QString select = QStringLiteral("SELECT id, name, qty, price, note FROM t ORDER BY id");
+
+void run(const BenchEngine &engine, long long rows, const QString &folder, const QStringList &cases)
 {
-    std::printf("{\"case\": \"%s\", \"engine\": \"sqlite\", \"rows\": %lld, \"ms\": %.0f, \"tool_ms\": %.0f, "
-                "\"ratio\": %.2f, \"rss_growth_mb\": %.1f}\n",
-                name, static_cast<long long>(rows), ms, rawMs, ms / rawMs, grownMb);
-    std::fflush(stdout);
+    const QString stem = QStringLiteral("%1_%2").arg(QLatin1String(engine.name())).arg(rows);
+    const QString ours = QDir(folder).filePath(QStringLiteral("ours_%1.csv").arg(stem));
+    const QString theirs = QDir(folder).filePath(QStringLiteral("theirs_%1.csv").arg(stem));
+    Session session;
+    session.setAliasFile(engine.aliasFile());
+    Table table(session);
+    table.setDatabaseName(BenchEngine::alias());
+
+    if (cases.contains(QStringLiteral("export")) || !QFile::exists(ours)) {
+        table.setTableName(QStringLiteral("t"));
+        table.Open();
+        const double before = PeakMemory::start();
+        QElapsedTimer timer;
+        timer.start();
+        TableExport::write(table, ours, {});
+        const double ms = elapsedMs(timer);
+        const double grown = PeakMemory::grownMb(before);
+        table.Close();
+        const double toolMs = engine.postgres()
+            ? engine.tool(QStringLiteral("\\copy (%1) TO '%2' WITH (FORMAT csv, HEADER)").arg(select, theirs))
+            : engine.tool(QStringLiteral(".headers on\n.mode csv\n.output %1\n%2;\n").arg(theirs, select));
+        if (cases.contains(QStringLiteral("export")))
+            print("export_csv", engine, rows, ms, toolMs, grown);
+    }
+    if (cases.contains(QStringLiteral("import"))) {
+        engine.exec(QStringLiteral("DELETE FROM copy"));
+        table.setTableName(QStringLiteral("copy"));
+        table.Open();
+        Database &db = session.OpenDatabase(BenchEngine::alias());
+        const double before = PeakMemory::start();
+        QElapsedTimer timer;
+        timer.start();
+        db.StartTransaction();
+        CsvImportOptions options;
+        options.mapping = {0, 1, 2, 3, 4};
+        TableImport::read(table, ours, options);
+        db.Commit();
+        const double ms = elapsedMs(timer);
+        const double grown = PeakMemory::grownMb(before);
+        table.Close();
+        if (engine.count(QStringLiteral("copy")) != rows)
+            throw std::runtime_error("the import left a different number of rows");
+        engine.exec(QStringLiteral("DELETE FROM copy"));
+        const double toolMs = engine.postgres()
+            ? engine.tool(QStringLiteral("\\copy copy FROM '%1' WITH (FORMAT csv, HEADER)").arg(ours), true)
+            : engine.tool(QStringLiteral("BEGIN;\n.mode csv\n.import --skip 1 %1 copy\nCOMMIT;\n").arg(ours));
+        if (engine.count(QStringLiteral("copy")) != rows)
+            throw std::runtime_error("the tool's import left a different number of rows");
+        engine.exec(QStringLiteral("DELETE FROM copy"));
+        print("import_csv", engine, rows, ms, toolMs, grown);
+    }
 }
 
 } // namespace
@@ -76,60 +102,32 @@ void print(const char *name, qint64 rows, double ms, double rawMs, double grownM
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const qint64 rows = args.contains(QStringLiteral("--rows"))
-        ? args.value(args.indexOf(QStringLiteral("--rows")) + 1).toLongLong()
-        : 1000000;
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption engines(QStringLiteral("engines"), QStringLiteral("sqlite,postgres"),
+                                     QStringLiteral("list"), QStringLiteral("sqlite,postgres"));
+    const QCommandLineOption sizes(QStringLiteral("sizes"), QStringLiteral("Row counts."), QStringLiteral("list"),
+                                   QStringLiteral("1000000,10000000"));
+    const QCommandLineOption cases(QStringLiteral("cases"), QStringLiteral("export,import"), QStringLiteral("list"),
+                                   QStringLiteral("export,import"));
+    const QCommandLineOption cache(QStringLiteral("cache"), QStringLiteral("Folder of the kept SQLite tables."),
+                                   QStringLiteral("dir"), QStringLiteral(QUORVEL_BENCH_CACHE));
+    const QCommandLineOption folder(QStringLiteral("folder"), QStringLiteral("Folder of the CSV files."),
+                                    QStringLiteral("dir"));
+    parser.addOptions({engines, sizes, cases, cache, folder});
+    parser.process(app);
     QTemporaryDir temp;
-    const QString folder = args.contains(QStringLiteral("--folder"))
-        ? args.value(args.indexOf(QStringLiteral("--folder")) + 1)
-        : temp.path();
-    const QString database = QDir(folder).filePath(QStringLiteral("csv_bench.db"));
-    QFile::remove(database);
-    fill(database, rows);
-    const QString aliases = QDir(folder).filePath(QStringLiteral("aliases.ini"));
-    {
-        QFile file(aliases);
-        file.open(QIODevice::WriteOnly);
-        file.write("[Bench]\nDriver=SQLITE\nDatabase=" + QFile::encodeName(database) + "\n");
+    const QString files = parser.isSet(folder) ? parser.value(folder) : temp.path();
+    try {
+        for (const QString &engine : parser.value(engines).split(u',', Qt::SkipEmptyParts)) {
+            for (const QString &size : parser.value(sizes).split(u',', Qt::SkipEmptyParts)) {
+                const BenchEngine target(engine, parser.value(cache), size.toLongLong());
+                run(target, size.toLongLong(), files, parser.value(cases).split(u','));
+            }
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "quorvel_csv_bench: %s\n", e.what());
+        return 1;
     }
-    Session::instance().setAliasFile(aliases);
-    const QString ours = QDir(folder).filePath(QStringLiteral("ours.csv"));
-    const QString theirs = QDir(folder).filePath(QStringLiteral("theirs.csv"));
-
-    // Export.
-    double before = Measure::residentMb();
-    double grown = 0;
-    Table table(Session::instance());
-    table.setDatabaseName(QStringLiteral("Bench"));
-    table.setTableName(QStringLiteral("t"));
-    table.Open();
-    QElapsedTimer timer;
-    timer.start();
-    TableExport::write(table, ours, {});
-    const double exportMs = double(timer.nsecsElapsed()) / 1e6;
-    grown = Measure::residentMb() - before;
-    table.Close();
-    const double toolExportMs = runSqlite3(
-        database, QStringLiteral(".headers on\n.mode csv\n.output %1\nSELECT * FROM t ORDER BY id;\n").arg(theirs));
-    print("export_csv", rows, exportMs, toolExportMs, grown);
-
-    // Import into the empty copy, inside the table's transaction.
-    before = Measure::residentMb();
-    table.setTableName(QStringLiteral("copy"));
-    table.Open();
-    Database &db = Session::instance().OpenDatabase(QStringLiteral("Bench"));
-    db.StartTransaction();
-    CsvImportOptions options;
-    options.mapping = {0, 1, 2, 3, 4};
-    timer.restart();
-    TableImport::read(table, ours, options);
-    db.Commit();
-    const double importMs = double(timer.nsecsElapsed()) / 1e6;
-    grown = Measure::residentMb() - before;
-    table.Close();
-    const double toolImportMs = runSqlite3(
-        database, QStringLiteral("DELETE FROM copy;\nBEGIN;\n.mode csv\n.import --skip 1 %1 copy\nCOMMIT;\n").arg(theirs));
-    print("import_csv", rows, importMs, toolImportMs, grown);
     return 0;
 }

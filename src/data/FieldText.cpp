@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTime>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -19,6 +20,9 @@ namespace {
 
 QString formatDouble(double number)
 {
+    char digits[32];
+    if (const int length = formatReal(number, digits))
+        return QString::fromLatin1(digits, length);
     return QString::number(number, 'g', QLocale::FloatingPointShortest);
 }
 
@@ -47,6 +51,48 @@ std::optional<double> nonFinite(const QString &text)
     if (word == QStringLiteral("inf") || word == QStringLiteral("infinity"))
         return sign * std::numeric_limits<double>::infinity();
     return std::nullopt;
+}
+
+// A number of the plain form -?d+(.d+)?([eE][+-]?d+)?, which the C locale
+// reads alike, parsed without the locale's general machinery (an import
+// reads millions). `ok` false: not of that form, or out of range.
+double plainDecimal(QStringView text, bool &ok)
+{
+    ok = false;
+    char digits[64];
+    if (text.size() >= qsizetype(sizeof digits))
+        return 0;
+    qsizetype at = 0;
+    const auto digitRun = [&] {
+        const qsizetype start = at;
+        while (at < text.size() && text[at] >= u'0' && text[at] <= u'9')
+            ++at;
+        return at > start;
+    };
+    if (at < text.size() && text[at] == u'-')
+        ++at;
+    if (!digitRun())
+        return 0;
+    if (at < text.size() && text[at] == u'.') {
+        ++at;
+        if (!digitRun())
+            return 0;
+    }
+    if (at < text.size() && (text[at] == u'e' || text[at] == u'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
+            ++at;
+        if (!digitRun())
+            return 0;
+    }
+    if (at != text.size())
+        return 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        digits[i] = char(text[i].unicode());
+    double value = 0;
+    const auto result = std::from_chars(digits, digits + text.size(), value);
+    ok = result.ec == std::errc() && result.ptr == digits + text.size();
+    return value;
 }
 
 bool isZeroOrOne(const QVariant &value)
@@ -106,6 +152,67 @@ std::optional<T> parseWithFormats(const QString &text, std::initializer_list<con
 }
 
 } // namespace
+
+int formatReal(double number, char (&out)[32])
+{
+    if (!std::isfinite(number))
+        return 0;
+    if (number == 0) { // negative zero too, as Qt writes it
+        out[0] = '0';
+        return 1;
+    }
+    // The shortest digits that read back exactly, then whichever of the
+    // decimal and the exponent form is shorter (the decimal one on a tie).
+    char scientific[32];
+    const char *end = std::to_chars(scientific, scientific + sizeof scientific, number,
+                                    std::chars_format::scientific).ptr;
+    const char *at = scientific;
+    char *o = out;
+    if (*at == '-') {
+        *o++ = '-';
+        ++at;
+    }
+    const char *e = std::find(at, end, 'e');
+    char digits[20];
+    int count = 0;
+    for (const char *c = at; c < e; ++c) {
+        if (*c != '.')
+            digits[count++] = *c;
+    }
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
+    const int magnitude = std::abs(exponent);
+    const int exponentLength = count + (count > 1 ? 1 : 0) + 2 + (magnitude >= 100 ? 3 : 2);
+    const int decimalLength = exponent >= 0 ? std::max(count, exponent + 1) + (count > exponent + 1 ? 1 : 0)
+                                            : 2 + (-exponent - 1) + count;
+    if (decimalLength <= exponentLength) {
+        if (exponent >= 0) {
+            for (int i = 0; i <= exponent || i < count; ++i) {
+                if (i == exponent + 1)
+                    *o++ = '.';
+                *o++ = i < count ? digits[i] : '0';
+            }
+        } else {
+            *o++ = '0';
+            *o++ = '.';
+            o = std::fill_n(o, -exponent - 1, '0');
+            o = std::copy(digits, digits + count, o);
+        }
+    } else {
+        *o++ = digits[0];
+        if (count > 1) {
+            *o++ = '.';
+            o = std::copy(digits + 1, digits + count, o);
+        }
+        *o++ = 'e';
+        *o++ = exponent < 0 ? '-' : '+';
+        if (magnitude >= 100)
+            *o++ = char('0' + magnitude / 100);
+        *o++ = char('0' + magnitude / 10 % 10);
+        *o++ = char('0' + magnitude % 10);
+    }
+    return int(o - out);
+}
 
 QString binaryPreview(const QByteArray &head, qint64 size)
 {
@@ -237,8 +344,11 @@ QVariant parse(const QString &text, FieldKind kind, const ColumnInfo &column, co
         if (trimmed.isEmpty())
             return {};
         bool ok = false;
-        double value = QLocale::c().toDouble(trimmed, &ok);
-        if (const auto special = nonFinite(trimmed)) {
+        double value = plainDecimal(trimmed, ok);
+        if (!ok)
+            value = QLocale::c().toDouble(trimmed, &ok);
+        // "nan", "inf" and "infinity" each hold an n.
+        if (const auto special = trimmed.contains(u'n', Qt::CaseInsensitive) ? nonFinite(trimmed) : std::nullopt) {
             value = *special; // the engine says whether it stores it
             ok = true;
         }

@@ -15,6 +15,9 @@ namespace FieldText {
 // their shortest round-trip form, engine text as the engine gave it. A binary
 // value reads as binaryText(); one held in part only as its preview.
 QString format(const QVariant &value, FieldKind kind);
+// A finite real as format() writes it (QString::number's shortest 'g'
+// form), ASCII into `out`; returns the length. Infinities and NaN: 0.
+int formatReal(double number, char (&out)[32]);
 // What a cell shows: the first line of format(), at most displayLength
 // characters, with "…" when more follows (another line, more characters, or
 // a long value held in part); a binary value's preview.

@@ -1,6 +1,7 @@
 #include "data/TableExport.h"
 
 #include <QSaveFile>
+#include <charconv>
 #include <exception>
 
 #include "data/Field.h"
@@ -42,6 +43,45 @@ QString selectSql(Table &table, const QVector<int> &columns, QVariantList &param
     return sql;
 }
 
+// A value as FieldText::format() writes it, the common kinds without a
+// QString in between.
+void addValue(CsvWriter &writer, const QVariant &value, FieldKind kind)
+{
+    if (!value.isValid()) {
+        writer.addNull();
+        return;
+    }
+    char digits[32];
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        writer.addText(*static_cast<const QString *>(value.constData()));
+        return;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        if (kind == FieldKind::Boolean || kind == FieldKind::Float)
+            break; // 0 and 1 read as False and True; a real column's integer reads as a real
+        {
+            const auto end = std::to_chars(digits, digits + sizeof digits, value.toLongLong()).ptr;
+            writer.addAscii(QByteArrayView(digits, end - digits));
+        }
+        return;
+    case QMetaType::Double:
+        if (const int length = FieldText::formatReal(value.toDouble(), digits)) {
+            writer.addAscii(QByteArrayView(digits, length));
+            return;
+        }
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
+        writer.addAscii(QByteArray(QByteArray("0x") + bytes.toHex().toUpper()));
+        return;
+    }
+    default:
+        break;
+    }
+    writer.addText(FieldText::format(value, kind));
+}
+
 EInOutError fileError(const QSaveFile &file)
 {
     return EInOutError(QString::fromUtf8("ファイル '%1' に書き込めません: %2").arg(file.fileName(), file.errorString()),
@@ -77,17 +117,14 @@ qint64 TableExport::write(Table &table, const QString &path, const CsvExportOpti
     CsvWriter writer(file, options.format, titles);
     if (options.titles)
         writer.writeHeader(options.headers.isEmpty() ? titles : options.headers);
-    std::vector<CsvValue> values(size_t(columns.size()));
     // A fault of the file or a cancel between rows stops the statement; it
     // is raised once the statement has given the connection back.
     std::exception_ptr stopped;
     const auto sink = [&](QVariantList &&row) {
         try {
-            for (qsizetype i = 0; i < columns.size(); ++i) {
-                const QVariant &value = row.at(i);
-                values[size_t(i)] = value.isValid() ? CsvValue(FieldText::format(value, kinds.at(i))) : std::nullopt;
-            }
-            writer.writeRow(values);
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                addValue(writer, row.at(i), kinds.at(i));
+            writer.endRow();
             ++rows;
             if (rows % reportEvery == 0) {
                 progress.done(rows);

@@ -8,33 +8,20 @@
 #include "engine/PostgresCopy.h"
 #include "engine/SqlDialect.h"
 #include "engine/SqlFailure.h"
+#include "engine/SqliteInsert.h"
 #include "engine/StatementCounter.h"
 #include "engine/TableSchema.h"
 
 namespace {
 
-// One prepared INSERT run once per row: SQLite steps it in microseconds, and
-// an ODBC driver gains nothing from arrays it would take apart again.
+// One prepared INSERT run once per row through Qt (ODBC): a driver gains
+// nothing from arrays it would take apart again.
 class PreparedInsert : public BulkInsert {
 public:
     PreparedInsert(Connection &connection, const TableSchema &schema, const QVector<int> &columns)
         : m_connection(connection), m_query(connection.database())
     {
-        const ColumnList list(connection, schema);
-        QStringList names;
-        QStringList parameters;
-        for (const int column : columns) {
-            names.append(connection.quoteIdentifier(schema.columns[size_t(column)].name));
-            parameters.append(list.parameter(column));
-        }
-        // SQLite's ABORT undoes the refused row only, whatever the table's
-        // own ON CONFLICT clause says: the savepoint decides about the rest.
-        const bool sqlite = connection.database().driverName() == QStringLiteral("QSQLITE");
-        const QString verb = sqlite ? QStringLiteral("INSERT OR ABORT INTO ") : QStringLiteral("INSERT INTO ");
-        m_sql = columns.isEmpty() ? QString(verb + schema.quotedName + QStringLiteral(" DEFAULT VALUES"))
-                                  : QString(verb + schema.quotedName + QStringLiteral(" (") + names.join(QStringLiteral(", "))
-                                            + QStringLiteral(") VALUES (") + parameters.join(QStringLiteral(", "))
-                                            + QLatin1Char(')'));
+        m_sql = insertSql(connection, schema, columns);
         m_query.setForwardOnly(true);
         if (!m_query.prepare(m_sql))
             fail(0);
@@ -73,10 +60,31 @@ private:
 
 } // namespace
 
+QString BulkInsert::insertSql(Connection &connection, const TableSchema &schema, const QVector<int> &columns)
+{
+    // SQLite's ABORT undoes the refused row only, whatever the table's own
+    // ON CONFLICT clause says: the savepoint decides about the rest.
+    const bool sqlite = connection.database().driverName() == QStringLiteral("QSQLITE");
+    const QString verb = sqlite ? QStringLiteral("INSERT OR ABORT INTO ") : QStringLiteral("INSERT INTO ");
+    if (columns.isEmpty())
+        return verb + schema.quotedName + QStringLiteral(" DEFAULT VALUES");
+    const ColumnList list(connection, schema);
+    QStringList names;
+    QStringList parameters;
+    for (const int column : columns) {
+        names.append(connection.quoteIdentifier(schema.columns[size_t(column)].name));
+        parameters.append(list.parameter(column));
+    }
+    return verb + schema.quotedName + QStringLiteral(" (") + names.join(QStringLiteral(", "))
+        + QStringLiteral(") VALUES (") + parameters.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
 std::unique_ptr<BulkInsert> BulkInsert::create(Connection &connection, const TableSchema &schema,
                                                const QVector<int> &columns)
 {
     if (PostgresCopy::available(connection))
         return std::make_unique<PostgresCopy>(connection, schema, columns);
+    if (auto insert = SqliteInsert::create(connection, schema, columns))
+        return insert;
     return std::make_unique<PreparedInsert>(connection, schema, columns);
 }

@@ -28,8 +28,8 @@ private:
 };
 
 // Many new rows into one table by the engine's fast path: a prepared INSERT
-// run again and again (SQLite: INSERT OR ABORT; ODBC), or COPY ... FROM STDIN
-// in batches (PostgreSQL). The caller runs it inside a savepoint: a refusal
+// run again and again (SQLite: INSERT OR ABORT on the raw handle; ODBC), or
+// COPY ... FROM STDIN in batches (PostgreSQL). The caller runs it inside a savepoint: a refusal
 // leaves the rows sent before it in the savepoint, for the caller to undo.
 class BulkInsert {
 public:
@@ -55,4 +55,9 @@ public:
 
     // Rows a batch holds at most.
     static constexpr int batchRows = 1000;
+
+protected:
+    // INSERT INTO the table's `columns` with one placeholder each (SQLite:
+    // INSERT OR ABORT).
+    static QString insertSql(Connection &connection, const TableSchema &schema, const QVector<int> &columns);
 };

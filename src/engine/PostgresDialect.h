@@ -7,6 +7,7 @@
 class PostgresDialect : public SqlDialect {
 public:
     bool nullsSortFirst() const override { return false; }
+    bool sortsWholeRowsFirst() const override { return true; }
     QString sortRead(const QString &quoted, const ColumnInfo &info) const override
     {
         return info.castType.isEmpty() ? quoted : quoted + QStringLiteral("::text");

@@ -4,10 +4,12 @@
 #include <QLocale>
 #include <QSocketNotifier>
 #include <QSqlError>
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/CancelToken.h"
@@ -62,49 +64,69 @@ std::optional<QByteArray> parameterText(const QVariant &value)
     }
 }
 
+// A number the server wrote in its plain decimal form, read straight from
+// its bytes; nullopt for any other form (the slower general reading decides).
+template <class T>
+std::optional<T> plainNumber(const char *text, int length)
+{
+    T value{};
+    const auto result = std::from_chars(text, text + length, value);
+    if (result.ec != std::errc() || result.ptr != text + length)
+        return std::nullopt;
+    return value;
+}
+
 // A value read as text, converted as QPSQL converts it with high precision.
 QVariant columnValue(const PGresult *result, int column)
 {
     if (PQgetisnull(result, 0, column))
         return {};
     const char *text = PQgetvalue(result, 0, column);
-    const QString string = QString::fromUtf8(text, PQgetlength(result, 0, column));
+    const int length = PQgetlength(result, 0, column);
+    const auto string = [&] { return QString::fromUtf8(text, length); };
     switch (PQftype(result, column)) {
     case Bool:
         return text[0] == 't';
     case Int2:
     case Int4:
     case OidType:
-        return string.toInt();
+        if (const auto number = plainNumber<int>(text, length))
+            return *number;
+        return string().toInt();
     case Int8:
-        return string.toLongLong();
+        if (const auto number = plainNumber<qlonglong>(text, length))
+            return *number;
+        return string().toLongLong();
     case Float4:
     case Float8:
-        if (string == u"NaN")
+        // The server spells the specials alone; every other value is digits.
+        if (qstrcmp(text, "NaN") == 0)
             return std::numeric_limits<double>::quiet_NaN();
-        if (string == u"Infinity")
+        if (qstrcmp(text, "Infinity") == 0)
             return std::numeric_limits<double>::infinity();
-        if (string == u"-Infinity")
+        if (qstrcmp(text, "-Infinity") == 0)
             return -std::numeric_limits<double>::infinity();
-        return string.toDouble();
+        if (const auto number = plainNumber<double>(text, length))
+            return *number;
+        return string().toDouble();
     case Date:
-        return QDate::fromString(string, Qt::ISODate);
+        return QDate::fromString(string(), Qt::ISODate);
     case Time:
-        return QTime::fromString(string, Qt::ISODateWithMs);
+        return QTime::fromString(string(), Qt::ISODateWithMs);
     case Timestamp:
-        return QDateTime::fromString(string, Qt::ISODateWithMs);
+        return QDateTime::fromString(string(), Qt::ISODateWithMs);
     case TimestampTz:
-        return QDateTime::fromString(string, Qt::ISODateWithMs).toLocalTime();
+        return QDateTime::fromString(string(), Qt::ISODateWithMs).toLocalTime();
     case Bytea: {
-        size_t length = 0;
-        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &length);
-        const QByteArray value(reinterpret_cast<const char *>(bytes), qsizetype(length));
+        size_t size = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
+        const QByteArray value(reinterpret_cast<const char *>(bytes), qsizetype(size));
         PQfreemem(bytes);
         return value;
     }
     case Numeric:
     default:
-        return string;
+        return string();
     }
 }
 

@@ -134,6 +134,12 @@ public:
     // Where NULLs come in the engine's own ascending ORDER BY (and last in
     // descending order): first on SQLite, last on PostgreSQL.
     virtual bool nullsSortFirst() const { return true; }
+    // Whether a sorted page is best read as a subquery of whole rows, its
+    // select list worked out over that alone: an engine that works out every
+    // expression of the select list (the cut reads of long values) for each
+    // row it sorts would otherwise do so for the whole table when no index
+    // gives the order.
+    virtual bool sortsWholeRowsFirst() const { return false; }
     // A column's value as a seek cursor binds it back (parameter()), exact
     // where the driver's own value would not be (microsecond times).
     virtual QString sortRead(const QString &quoted, const ColumnInfo &) const { return quoted; }

@@ -12,52 +12,13 @@
 
 #include "engine/CancelToken.h"
 #include "engine/LongQuery.h"
+#include "engine/SqliteBind.h"
 
 namespace {
 
 // Rows the worker may read ahead of the sink; it waits beyond that, so a
 // slow sink (a file being written) does not hold the whole result.
 constexpr std::size_t kAhead = 2048;
-
-// As QSQLITE binds values, so the same statement finds the same rows.
-void bind(sqlite3_stmt *statement, int index, const QVariant &value)
-{
-    if (!value.isValid() || value.isNull()) {
-        sqlite3_bind_null(statement, index);
-        return;
-    }
-    auto text = [&](const QString &string) {
-        sqlite3_bind_text16(statement, index, string.utf16(), int(string.size() * sizeof(char16_t)),
-                            SQLITE_TRANSIENT);
-    };
-    switch (value.userType()) {
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    case QMetaType::Int:
-    case QMetaType::Bool:
-        sqlite3_bind_int(statement, index, value.toInt());
-        break;
-    case QMetaType::Double:
-        sqlite3_bind_double(statement, index, value.toDouble());
-        break;
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        sqlite3_bind_int64(statement, index, value.toLongLong());
-        break;
-    case QMetaType::QDateTime:
-        text(value.toDateTime().toString(Qt::ISODateWithMs));
-        break;
-    case QMetaType::QTime:
-        text(value.toTime().toString(u"hh:mm:ss.zzz"));
-        break;
-    default:
-        text(value.toString());
-        break;
-    }
-}
 
 // As QSQLITE reads them with high precision.
 QVariant columnValue(sqlite3_stmt *statement, int column)
@@ -95,7 +56,7 @@ void step(sqlite3 *db, const LongQuery &query, Shared &shared, LongLoop &loop)
     int code = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr);
     if (code == SQLITE_OK) {
         for (int i = 0; i < query.values.size(); ++i)
-            bind(statement, i + 1, query.values.at(i));
+            SqliteBind::bind(statement, i + 1, query.values.at(i));
         const int columns = sqlite3_column_count(statement);
         while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
             QVariantList row;

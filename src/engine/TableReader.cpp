@@ -1,6 +1,7 @@
 #include "engine/TableReader.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/Connection.h"
 #include "engine/LongStatement.h"
@@ -230,20 +231,29 @@ Rows TableReader::query(const QString &where, const QVariantList &parameters, Di
         + (m_order.sorted() ? QStringLiteral(", ") + m_order.read() : QString()) + QStringLiteral(" FROM ")
         + m_schema.quotedName;
     QVariantList values = parameters;
-    const QString condition = filtered(where, values);
-    if (!condition.isEmpty())
-        sql += QStringLiteral(" WHERE ") + condition;
+    const QString filteredWhere = filtered(where, values);
+    QString order;
     if (m_order.sorted()) {
-        sql += QStringLiteral(" ORDER BY ") + m_order.orderBy(direction == Direction::Forward);
+        order = QStringLiteral(" ORDER BY ") + m_order.orderBy(direction == Direction::Forward);
     } else if (m_schema.hasKey()) {
-        QStringList order;
+        QStringList terms;
         for (const QString &expression : m_schema.keyExpressions)
-            order.append(expression + (direction == Direction::Backward ? QStringLiteral(" DESC") : QString()));
-        sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+            terms.append(expression + (direction == Direction::Backward ? QStringLiteral(" DESC") : QString()));
+        order = QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
     }
-
+    const QString condition = filteredWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filteredWhere;
     const SqlDialect::PageClause cut = m_connection.dialect().pageClause(count, skip);
-    sql += cut.sql;
+    // Over key columns the page's expressions read the subquery's columns
+    // alike (a physical row address such as ctid is no column of it).
+    if (m_order.sorted() && m_schema.keyKind == RowKeyKind::Columns && m_connection.dialect().sortsWholeRowsFirst()
+        && cut.clientLimit < 0 && cut.clientSkip == 0) {
+        // The page's rows by the sort alone, then its expressions over them.
+        sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(", ") + m_order.read()
+            + QStringLiteral(" FROM (SELECT * FROM ") + m_schema.quotedName + condition + order + cut.sql
+            + QStringLiteral(") AS quorvel_page") + order;
+    } else {
+        sql += condition + order + cut.sql;
+    }
     const auto raw = run(sql, values + cut.parameters, cut.clientLimit, cut.clientSkip);
     struct Release {
         TextHeads *heads;
@@ -259,6 +269,21 @@ Rows TableReader::query(const QString &where, const QVariantList &parameters, Di
         rows.push_back(readRow(values));
     if (direction == Direction::Backward)
         std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+Rows TableReader::walk(const ViewOrder::Condition &condition, Direction direction, int count, qint64 skip)
+{
+    if (condition.first.isEmpty() || skip > 0)
+        return query(condition.sql, condition.parameters, direction, count, skip);
+    Rows rows = query(condition.first, condition.parameters, direction, count, 0);
+    if (int(rows.size()) < count) {
+        // The second run lies further on: after the first reading forward,
+        // before it (in the view's order) reading backward.
+        Rows more = query(condition.then, {}, direction, count - int(rows.size()), 0);
+        rows.insert(direction == Direction::Forward ? rows.end() : rows.begin(), std::make_move_iterator(more.begin()),
+                    std::make_move_iterator(more.end()));
+    }
     return rows;
 }
 
@@ -374,22 +399,19 @@ Rows TableReader::after(const Row &row, int count, qint64 skip)
 {
     if (!m_order.sorted() || !m_schema.hasKey())
         return after(row.key, count, skip);
-    const ViewOrder::Condition beyond = m_order.beyond(row.order.value(0), row.key, true);
-    return query(beyond.sql, beyond.parameters, Direction::Forward, count, skip);
+    return walk(m_order.beyond(row.order.value(0), row.key, true), Direction::Forward, count, skip);
 }
 
 Rows TableReader::before(const Row &row, int count, qint64 skip)
 {
     if (!m_order.sorted() || !m_schema.hasKey())
         return before(row.key, count, skip);
-    const ViewOrder::Condition beyond = m_order.beyond(row.order.value(0), row.key, false);
-    return query(beyond.sql, beyond.parameters, Direction::Backward, count, skip);
+    return walk(m_order.beyond(row.order.value(0), row.key, false), Direction::Backward, count, skip);
 }
 
 Rows TableReader::fromSortValue(const QVariant &value, int count)
 {
-    const ViewOrder::Condition from = m_order.from(value);
-    return query(from.sql, from.parameters, Direction::Forward, count, 0);
+    return walk(m_order.from(value), Direction::Forward, count, 0);
 }
 
 qint64 TableReader::countWhere(const QString &where, const QVariantList &parameters)

@@ -90,6 +90,8 @@ private:
               qint64 skip);
     Rows query(const QString &where, const QVariantList &parameters, Direction direction, int count,
                qint64 skip);
+    // The rows of a sorted view's condition, its two runs read apart (ViewOrder::Condition).
+    Rows walk(const ViewOrder::Condition &condition, Direction direction, int count, qint64 skip);
     QList<QVariantList> run(const QString &sql, const QVariantList &parameters, qint64 maxRows, qint64 skip);
     qint64 countWhere(const QString &where, const QVariantList &parameters);
     // `where` with the filter ANDed in front; its values go first.

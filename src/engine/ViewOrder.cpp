@@ -60,6 +60,10 @@ ViewOrder::Condition ViewOrder::compare(const QVariant &value, const QVariantLis
         // From a NULL, the values lie beyond when NULLs do not.
         condition.sql = nullBeyond ? ties : QLatin1Char('(') + notNull + QStringLiteral(" OR (") + ties
                 + QStringLiteral("))");
+        if (!nullBeyond) {
+            condition.first = ties;
+            condition.then = notNull;
+        }
         return condition;
     }
     const QString op = greater ? QStringLiteral(" > ") : QStringLiteral(" < ");
@@ -74,6 +78,10 @@ ViewOrder::Condition ViewOrder::compare(const QVariant &value, const QVariantLis
         sql += QStringLiteral(" AND 1 = 0");
     sql += QStringLiteral("))");
     condition.sql = nullBeyond ? QLatin1Char('(') + sql + QStringLiteral(") OR ") + isNull : sql;
+    if (nullBeyond) {
+        condition.first = sql;
+        condition.then = isNull;
+    }
     return condition;
 }
 
@@ -89,7 +97,10 @@ ViewOrder::Condition ViewOrder::from(const QVariant &value) const
     }
     condition.sql = m_quoted + (greater ? QStringLiteral(" >= ") : QStringLiteral(" <= ")) + m_parameter;
     condition.parameters = {value};
-    if (nullBeyond)
+    if (nullBeyond) {
+        condition.first = condition.sql;
+        condition.then = isNull;
         condition.sql = QLatin1Char('(') + condition.sql + QStringLiteral(") OR ") + isNull;
+    }
     return condition;
 }

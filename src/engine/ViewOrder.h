@@ -29,6 +29,13 @@ public:
     struct Condition {
         QString sql;
         QVariantList parameters;
+        // When the rows fall in two runs the walk meets one after the other
+        // (the values, then the NULLs, or the other way round): `first`
+        // (with `parameters`) and `then` (no parameters), whose OR is `sql`.
+        // Read apart, each keeps to an index on the column; their OR makes
+        // the engine walk the index from its end.
+        QString first;
+        QString then;
     };
     // Rows after (`after`) or before the cursor (the row's sort value and
     // key) in the view's order.

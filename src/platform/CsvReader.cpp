@@ -46,7 +46,7 @@ QByteArray byteOrderMark(CsvEncoding encoding)
 }
 
 // Strict decoding: any byte the encoding cannot read is a fault.
-bool decodeStrictly(QStringDecoder::Encoding encoding, const QByteArray &bytes, QString &text)
+bool decodeStrictly(QStringDecoder::Encoding encoding, QByteArrayView bytes, QString &text)
 {
     QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     text = decoder.decode(bytes);
@@ -95,7 +95,7 @@ CsvEncoding CsvReader::guessEncoding(QByteArrayView start)
             break;
     }
     QString ignored;
-    if (decodeStrictly(QStringDecoder::Utf8, start.first(end).toByteArray(), ignored))
+    if (decodeStrictly(QStringDecoder::Utf8, start.first(end), ignored))
         return CsvEncoding::Utf8;
     return CsvEncoding::Cp932;
 }
@@ -137,7 +137,7 @@ void CsvReader::skipByteOrderMark()
         m_at += mark.size();
 }
 
-bool CsvReader::readLine(QByteArray &line)
+bool CsvReader::readLine(QByteArrayView &line)
 {
     if (!m_started)
         skipByteOrderMark();
@@ -162,7 +162,7 @@ bool CsvReader::readLine(QByteArray &line)
             searchFrom = m_bytes.size();
         }
         if (end >= 0) {
-            line = m_bytes.mid(m_at, end - m_at);
+            line = QByteArrayView(m_bytes).sliced(m_at, end - m_at);
             m_at = end;
             ++m_line;
             return true;
@@ -171,7 +171,7 @@ bool CsvReader::readLine(QByteArray &line)
         if (!fill()) {
             if (m_limitReached || m_at >= m_bytes.size())
                 return false; // a line the preview's limit cuts is left out
-            line = m_bytes.mid(m_at);
+            line = QByteArrayView(m_bytes).sliced(m_at);
             m_at = m_bytes.size();
             ++m_line;
             return true;
@@ -180,7 +180,7 @@ bool CsvReader::readLine(QByteArray &line)
     }
 }
 
-QString CsvReader::decode(const QByteArray &bytes) const
+QString CsvReader::decode(QByteArrayView bytes) const
 {
     QString text;
     bool valid = true;
@@ -197,7 +197,7 @@ QString CsvReader::decode(const QByteArray &bytes) const
         // The bytes that do not survive the way back are those without a
         // character (CP932's own mapping never fails otherwise).
         const auto back = Cp932::encode(text);
-        valid = back && *back == bytes;
+        valid = back && QByteArrayView(*back) == bytes;
         break;
     }
     case CsvEncoding::Utf16LE:
@@ -217,79 +217,105 @@ QString CsvReader::decode(const QByteArray &bytes) const
 
 bool CsvReader::next(CsvRecord &record)
 {
-    record.fields.clear();
-    QByteArray bytes;
-    if (!readLine(bytes))
+    QByteArrayView bytes;
+    if (!readLine(bytes)) {
+        record.fields.clear();
         return false;
+    }
     record.line = m_line;
     QString line = decode(bytes);
 
-    enum { FieldStart, Unquoted, Quoted, QuoteInQuoted } state = FieldStart;
-    CsvField field;
-    auto endField = [&] {
-        record.fields.push_back(std::move(field));
-        field = CsvField();
-        state = FieldStart;
+    // The record's fields are filled in place, keeping the room their texts
+    // had in the record before.
+    std::size_t count = 0;
+    CsvField *field = nullptr;
+    auto startField = [&] {
+        if (count == record.fields.size())
+            record.fields.emplace_back();
+        field = &record.fields[count++];
+        field->text.resize(0);
+        field->quoted = false;
     };
+    auto finish = [&] { record.fields.resize(count); };
+    enum { FieldStart, Unquoted, Quoted, QuoteInQuoted } state = FieldStart;
+    startField();
+    const char16_t separator = m_separator.unicode();
     for (;;) {
+        const QStringView text(line);
         // The line's own end, outside quotes, ends the record.
-        qsizetype length = line.size();
-        if (line.endsWith(u'\n'))
-            length -= line.endsWith(QStringLiteral("\r\n")) ? 2 : 1;
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            const QChar c = line.at(i);
+        qsizetype length = text.size();
+        if (text.endsWith(u'\n'))
+            length -= text.endsWith(u"\r\n") ? 2 : 1;
+        qsizetype i = 0;
+        while (i < text.size()) {
             if (state == Quoted) {
-                if (c == u'"')
-                    state = QuoteInQuoted;
-                else
-                    field.text += c;
+                const qsizetype quote = text.indexOf(u'"', i);
+                const qsizetype end = quote < 0 ? text.size() : quote;
+                field->text += text.sliced(i, end - i);
+                if (quote < 0)
+                    break;
+                state = QuoteInQuoted;
+                i = quote + 1;
                 continue;
             }
             if (i >= length) {
-                endField();
+                finish();
                 return true;
             }
+            const char16_t c = text[i].unicode();
             switch (state) {
             case FieldStart:
                 if (c == u'"') {
-                    field.quoted = true;
+                    field->quoted = true;
                     state = Quoted;
-                } else if (c == m_separator) {
-                    endField();
+                    ++i;
+                } else if (c == separator) {
+                    startField();
+                    ++i;
                 } else {
-                    field.text += c;
                     state = Unquoted;
                 }
                 break;
-            case Unquoted:
-                if (c == m_separator)
-                    endField();
-                else
-                    field.text += c;
+            case Unquoted: {
+                qsizetype end = i;
+                while (end < length && text[end].unicode() != separator)
+                    ++end;
+                field->text += text.sliced(i, end - i);
+                i = end;
+                if (end < length) { // the separator
+                    startField();
+                    state = FieldStart;
+                    ++i;
+                }
                 break;
+            }
             case QuoteInQuoted:
                 if (c == u'"') {
-                    field.text += c;
+                    field->text += u'"';
                     state = Quoted;
-                } else if (c == m_separator) {
-                    endField();
+                } else if (c == separator) {
+                    startField();
+                    state = FieldStart;
                 } else {
                     throw ECsvError(QString::fromUtf8("%1 行目: 引用符で囲まれた値の後に文字があります").arg(m_line),
                                     m_line);
                 }
+                ++i;
                 break;
             case Quoted:
                 break;
             }
         }
         if (state != Quoted) {
-            endField(); // the last line of the file, without a line end
+            finish(); // the last line of the file, without a line end
             return true;
         }
         // A line break inside quotes belongs to the value: the record goes on.
         if (!readLine(bytes)) {
-            if (m_limitReached)
+            if (m_limitReached) {
+                record.fields.clear();
                 return false;
+            }
             throw ECsvError(QString::fromUtf8("%1 行目で始まる引用符が閉じていません").arg(record.line),
                             record.line);
         }

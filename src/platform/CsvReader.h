@@ -42,10 +42,11 @@ public:
     bool limitReached() const { return m_limitReached; }
 
 private:
-    // The next physical line with its line end; false at the end.
-    bool readLine(QByteArray &line);
+    // The next physical line with its line end, valid until the next read;
+    // false at the end.
+    bool readLine(QByteArrayView &line);
     bool fill();
-    QString decode(const QByteArray &bytes) const;
+    QString decode(QByteArrayView bytes) const;
     void skipByteOrderMark();
 
     QIODevice &m_device;

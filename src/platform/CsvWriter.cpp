@@ -1,6 +1,7 @@
 #include "platform/CsvWriter.h"
 
 #include <QIODevice>
+#include <cstring>
 
 #include "platform/Cp932.h"
 
@@ -8,7 +9,7 @@ namespace {
 
 constexpr qsizetype flushAt = 256 * 1024;
 
-bool needsQuotes(const QString &text, QChar separator)
+bool needsQuotes(QStringView text, QChar separator)
 {
     if (text.isEmpty())
         return true; // else it would read back as NULL
@@ -32,11 +33,26 @@ QString firstUnwritable(const QString &text)
     return {};
 }
 
+// A field's value back from its place in the record (quoted or bare).
+QString unquoted(QStringView field)
+{
+    if (!field.startsWith(u'"'))
+        return field.toString();
+    QString value = field.sliced(1, field.size() - 2).toString();
+    value.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return value;
+}
+
 } // namespace
 
 CsvWriter::CsvWriter(QIODevice &device, const CsvFormat &format, QStringList columnNames)
-    : m_device(device), m_format(format), m_columnNames(std::move(columnNames))
+    : m_device(device),
+      m_format(format),
+      m_columnNames(std::move(columnNames)),
+      m_utf8(format.encoding != CsvEncoding::Cp932),
+      m_asciiSeparator(format.separator.unicode() < 0x80 ? char(format.separator.unicode()) : '\0')
 {
+    m_buffer.reserve(flushAt + 64 * 1024);
     if (m_format.encoding == CsvEncoding::Utf8Bom)
         m_buffer.append("\xEF\xBB\xBF");
 }
@@ -63,57 +79,124 @@ QString CsvWriter::field(const CsvValue &value, QChar separator)
 
 void CsvWriter::writeHeader(const QStringList &titles)
 {
-    std::vector<CsvValue> values(titles.cbegin(), titles.cend());
-    writeRecord(values, false);
+    for (const QString &title : titles)
+        addText(title);
+    endRecord(false);
 }
 
 void CsvWriter::writeRow(const std::vector<CsvValue> &values)
 {
-    writeRecord(values, true);
+    for (const CsvValue &value : values) {
+        if (value)
+            addText(*value);
+        else
+            addNull();
+    }
+    endRecord(true);
 }
 
-void CsvWriter::writeRecord(const std::vector<CsvValue> &values, bool counted)
+void CsvWriter::beginField()
 {
-    m_line.clear();
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0)
+    if (m_fields++ > 0) {
+        if (!m_utf8)
             m_line += m_format.separator;
-        m_line += field(values[i], m_format.separator);
+        else if (m_asciiSeparator)
+            m_buffer.append(m_asciiSeparator);
+        else
+            appendUtf8(QStringView(&m_format.separator, 1));
     }
-    m_line += m_format.crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    switch (m_format.encoding) {
-    case CsvEncoding::Cp932: {
+    if (!m_utf8)
+        m_fieldStarts.push_back(m_line.size());
+}
+
+void CsvWriter::appendUtf8(QStringView text)
+{
+    const qsizetype at = m_buffer.size();
+    m_buffer.resize(at + m_encoder.requiredSpace(text.size()));
+    const char *end = m_encoder.appendToBuffer(m_buffer.data() + at, text);
+    m_buffer.resize(end - m_buffer.constData());
+}
+
+void CsvWriter::addNull()
+{
+    beginField();
+}
+
+void CsvWriter::addText(QStringView text)
+{
+    beginField();
+    if (!needsQuotes(text, m_format.separator)) {
+        if (m_utf8)
+            appendUtf8(text);
+        else
+            m_line += text;
+        return;
+    }
+    // Quoted, each quote doubled: the text goes out in runs between quotes.
+    const auto append = [this](QStringView part) {
+        if (m_utf8)
+            appendUtf8(part);
+        else
+            m_line += part;
+    };
+    append(u"\"");
+    qsizetype from = 0;
+    for (qsizetype quote = text.indexOf(u'"'); quote >= 0; quote = text.indexOf(u'"', from)) {
+        append(text.sliced(from, quote + 1 - from));
+        append(u"\"");
+        from = quote + 1;
+    }
+    append(text.sliced(from));
+    append(u"\"");
+}
+
+void CsvWriter::addAscii(QByteArrayView text)
+{
+    if (text.isEmpty() || (m_asciiSeparator && std::memchr(text.data(), m_asciiSeparator, size_t(text.size())))) {
+        addText(QString::fromLatin1(text)); // quoted as any text would be
+        return;
+    }
+    beginField();
+    if (m_utf8)
+        m_buffer.append(text.data(), text.size());
+    else
+        m_line += QLatin1StringView(text.data(), text.size());
+}
+
+void CsvWriter::endRecord(bool counted)
+{
+    if (m_utf8) {
+        m_buffer.append(m_format.crlf ? QByteArrayView("\r\n") : QByteArrayView("\n"));
+    } else {
+        m_line += m_format.crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
         const auto bytes = Cp932::encode(m_line);
         if (!bytes)
-            unwritable(values, counted);
+            unwritable(counted);
         m_buffer.append(*bytes);
-        break;
+        m_line.resize(0);
+        m_fieldStarts.clear();
     }
-    case CsvEncoding::Utf16LE:
-    case CsvEncoding::Utf16BE:
-    case CsvEncoding::Utf8:
-    case CsvEncoding::Utf8Bom:
-        m_buffer.append(m_line.toUtf8());
-        break;
-    }
+    m_fields = 0;
     if (counted)
         ++m_rows;
     if (m_buffer.size() >= flushAt)
         flush();
 }
 
-void CsvWriter::unwritable(const std::vector<CsvValue> &values, bool counted) const
+void CsvWriter::unwritable(bool counted) const
 {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (!values[i])
-            continue;
-        const QString character = firstUnwritable(*values[i]);
+    for (std::size_t i = 0; i < m_fieldStarts.size(); ++i) {
+        // A field ends at the next one's separator, the last at the line end.
+        const qsizetype end = i + 1 < m_fieldStarts.size() ? m_fieldStarts[i + 1] - 1
+                                                           : m_line.size() - (m_format.crlf ? 2 : 1);
+        const QString value = unquoted(QStringView(m_line).sliced(m_fieldStarts[i], end - m_fieldStarts[i]));
+        const QString character = firstUnwritable(value);
         if (character.isEmpty())
             continue;
         const QString column = m_columnNames.value(qsizetype(i), QString::number(i + 1));
         if (!counted)
             throw ECsvError(QString::fromUtf8("列名 '%1' の文字 '%2' は Shift-JIS で書き出せません")
-                                .arg(*values[i], character),
+                                .arg(value, character),
                             0);
         throw ECsvError(QString::fromUtf8("%1 行目の列 '%2' の文字 '%3' は Shift-JIS で書き出せません")
                             .arg(m_rows + 1)
@@ -130,5 +213,5 @@ void CsvWriter::flush()
     const qint64 written = m_device.write(m_buffer);
     if (written != m_buffer.size())
         throw EInOutError(QString::fromUtf8("ファイルに書き込めません: %1").arg(m_device.errorString()), 0);
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps its room for the next records
 }

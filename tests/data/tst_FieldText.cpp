@@ -1,4 +1,5 @@
 #include <QDate>
+#include <QLocale>
 #include <limits>
 #include <QTest>
 
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void textBecomesAValueOfTheKind();
     void valuesReadAsText_data();
     void valuesReadAsText();
+    void realsReadAsQtWritesThem_data();
+    void realsReadAsQtWritesThem();
     void cellsShowTheFirstLineCutShort_data();
     void cellsShowTheFirstLineCutShort();
     void longValuesAreHeldInPart_data();
@@ -131,6 +134,29 @@ void FieldTextTest::valuesReadAsText()
     QFETCH(QVariant, value);
     QFETCH(QString, text);
     QCOMPARE(FieldText::format(value, FieldKind(kind)), text);
+}
+
+// format() builds a real's text from its shortest digits itself; Qt's own
+// shortest 'g' form is what it must equal, where the two forms tie in length
+// and at the edges of the range among them.
+void FieldTextTest::realsReadAsQtWritesThem_data()
+{
+    QTest::addColumn<double>("number");
+    const double values[] = {1, 10, 1e4, 1e5, 123450, 1234500, 1e15, 1e16, 1e17, 1e21, 1e22, 9007199254740993.0, 0.1,
+                             1e-4, 1e-5, 0.00012, 0.000012, 1.0 / 3.0, 2.0 / 3.0, 1.5e-7, 1e100, 1e300, 2.5e-300,
+                             5e-324, 1.7976931348623157e308, 123456789.125, 150000, 1.5e-300};
+    for (const double value : values) {
+        QTest::addRow("%.17g", value) << value;
+        QTest::addRow("-%.17g", value) << -value;
+    }
+    QTest::addRow("negative zero") << -0.0;
+}
+
+void FieldTextTest::realsReadAsQtWritesThem()
+{
+    QFETCH(double, number);
+    QCOMPARE(FieldText::format(QVariant(number), FieldKind::Float),
+             QString::number(number, 'g', QLocale::FloatingPointShortest));
 }
 
 void FieldTextTest::cellsShowTheFirstLineCutShort_data()
