@@ -25,6 +25,10 @@ public:
     bool nullsSortFirst() const override { return m_native ? m_native->nullsSortFirst() : true; }
     QString sortRead(const QString &quoted, const ColumnInfo &info) const override;
 
+    bool runLong(Connection &connection, const LongQuery &query, QSqlError &error) override;
+    void liftTimeout(Connection &connection) override;
+    void restoreTimeout(Connection &connection) override;
+
     bool defersBegin() const override;
     void begin(Connection &connection, Isolation level) override;
     void commit(Connection &connection) override;
@@ -42,4 +46,5 @@ private:
     Paging m_paging = Paging::ClientSide;
     bool m_savepoints = false;
     bool m_commitSent = false; // the last commit() got as far as COMMIT itself
+    bool m_sqliteDriver = false; // whose SQLCancel interrupts the connection (OdbcLongRun)
 };

@@ -77,7 +77,8 @@ QVariant columnValue(const PGresult *result, int column)
     case OidType:
         return string.toInt();
     case Int8:
-        return string.toLongLong();
+        // QPSQL reads a value without a sign as unsigned.
+        return text[0] == '-' ? QVariant(string.toLongLong()) : QVariant(string.toULongLong());
     case Float4:
     case Float8:
         if (string == u"NaN")
