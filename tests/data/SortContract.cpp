@@ -156,8 +156,8 @@ void SortContract::leavingANewRowLandsOnTheChosenRowInTheViewOrder()
     QCOMPARE(table->FieldByName(QStringLiteral("id"))->AsString(), QStringLiteral("134"));
 }
 
-// A sort the user cancels leaves the view in the order it had, at its row,
-// and the transaction with the rows posted in it.
+// A sort the user cancels leaves the view in the order it had, at the row
+// it was on, and the transaction with the rows posted in it.
 void SortContract::cancelledSortKeepsTheViewAndThePostedRows()
 {
     createItems(250);
@@ -169,6 +169,7 @@ void SortContract::cancelledSortKeepsTheViewAndThePostedRows()
     table->FieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("posted"));
     table->Post();
     table->setSort(table->FieldByName(QStringLiteral("name"))->Index(), false);
+    table->MoveBy(3); // item 1, item 10, item 100, item 101
     {
         CancelToken token;
         token.cancel();
@@ -177,7 +178,9 @@ void SortContract::cancelledSortKeepsTheViewAndThePostedRows()
     }
     QCOMPARE(table->sortField(), table->FieldByName(QStringLiteral("name"))->Index());
     QCOMPARE(table->sortDescending(), false);
-    QCOMPARE(table->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("item 1"));
+    QCOMPARE(table->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("item 101"));
+    table->Next();
+    QCOMPARE(table->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("item 102"));
     QVERIFY(database.InTransaction());
     database.Commit();
     QCOMPARE(committed(QStringLiteral("items"), QStringLiteral("name")).first(), QStringLiteral("posted"));
