@@ -151,46 +151,22 @@ QVariant readBinary(SQLHSTMT statement, int column, SQLULEN size)
     return bytes;
 }
 
-template <typename Value, typename Result>
-QVariant readFixed(SQLHSTMT statement, int column, SQLSMALLINT cType)
+// A value of fixed size; `convert` makes the QVariant of it.
+template <typename Value, typename Convert>
+QVariant readFixed(SQLHSTMT statement, int column, SQLSMALLINT cType, Convert convert)
 {
     Value value{};
     SQLLEN length = 0;
     const SQLRETURN r = SQLGetData(statement, SQLUSMALLINT(column + 1), cType, &value, sizeof value, &length);
     if (!SQL_SUCCEEDED(r) || length == SQL_NULL_DATA)
         return {};
-    return QVariant::fromValue(Result(value));
+    return convert(value);
 }
 
-QVariant readDate(SQLHSTMT statement, int column)
+template <typename Value, typename Result>
+QVariant readNumber(SQLHSTMT statement, int column, SQLSMALLINT cType)
 {
-    DATE_STRUCT date{};
-    SQLLEN length = 0;
-    const SQLRETURN r = SQLGetData(statement, SQLUSMALLINT(column + 1), SQL_C_DATE, &date, 0, &length);
-    if (!SQL_SUCCEEDED(r) || length == SQL_NULL_DATA)
-        return {};
-    return QDate(date.year, date.month, date.day);
-}
-
-QVariant readTime(SQLHSTMT statement, int column)
-{
-    TIME_STRUCT time{};
-    SQLLEN length = 0;
-    const SQLRETURN r = SQLGetData(statement, SQLUSMALLINT(column + 1), SQL_C_TIME, &time, 0, &length);
-    if (!SQL_SUCCEEDED(r) || length == SQL_NULL_DATA)
-        return {};
-    return QTime(time.hour, time.minute, time.second);
-}
-
-QVariant readTimestamp(SQLHSTMT statement, int column)
-{
-    TIMESTAMP_STRUCT stamp{};
-    SQLLEN length = 0;
-    const SQLRETURN r = SQLGetData(statement, SQLUSMALLINT(column + 1), SQL_C_TIMESTAMP, &stamp, 0, &length);
-    if (!SQL_SUCCEEDED(r) || length == SQL_NULL_DATA)
-        return {};
-    return QDateTime(QDate(stamp.year, stamp.month, stamp.day),
-                     QTime(stamp.hour, stamp.minute, stamp.second, int(stamp.fraction / 1000000)));
+    return readFixed<Value>(statement, column, cType, [](Value value) { return QVariant::fromValue(Result(value)); });
 }
 
 // QSqlResult's test of a bound value: a null string, array or date counts as NULL.
@@ -253,21 +229,28 @@ QVariant read(SQLHSTMT statement, int column, const Column &info, bool wide)
     const int length = info.size == 0 ? -1 : int(info.size);
     switch (info.type) {
     case QMetaType::LongLong:
-        return readFixed<SQLBIGINT, qlonglong>(statement, column, SQL_C_SBIGINT);
+        return readNumber<SQLBIGINT, qlonglong>(statement, column, SQL_C_SBIGINT);
     case QMetaType::ULongLong:
-        return readFixed<SQLUBIGINT, qulonglong>(statement, column, SQL_C_UBIGINT);
+        return readNumber<SQLUBIGINT, qulonglong>(statement, column, SQL_C_UBIGINT);
     case QMetaType::Int:
     case QMetaType::Short:
-        return readFixed<SQLINTEGER, int>(statement, column, SQL_C_SLONG);
+        return readNumber<SQLINTEGER, int>(statement, column, SQL_C_SLONG);
     case QMetaType::UInt:
     case QMetaType::UShort:
-        return readFixed<SQLUINTEGER, uint>(statement, column, SQL_C_ULONG);
+        return readNumber<SQLUINTEGER, uint>(statement, column, SQL_C_ULONG);
     case QMetaType::QDate:
-        return readDate(statement, column);
+        return readFixed<DATE_STRUCT>(statement, column, SQL_C_DATE, [](const DATE_STRUCT &date) {
+            return QVariant(QDate(date.year, date.month, date.day));
+        });
     case QMetaType::QTime:
-        return readTime(statement, column);
+        return readFixed<TIME_STRUCT>(statement, column, SQL_C_TIME, [](const TIME_STRUCT &time) {
+            return QVariant(QTime(time.hour, time.minute, time.second));
+        });
     case QMetaType::QDateTime:
-        return readTimestamp(statement, column);
+        return readFixed<TIMESTAMP_STRUCT>(statement, column, SQL_C_TIMESTAMP, [](const TIMESTAMP_STRUCT &stamp) {
+            return QVariant(QDateTime(QDate(stamp.year, stamp.month, stamp.day),
+                                      QTime(stamp.hour, stamp.minute, stamp.second, int(stamp.fraction / 1000000))));
+        });
     case QMetaType::QByteArray:
         return readBinary(statement, column, info.size);
     case QMetaType::QString:

@@ -1,8 +1,9 @@
 // The grid of the program's real window (openbox on Xvfb, run by
 // xsession.sh) over a table of a million rows: a title click that sorts by a
 // column no index answers, shown by the progress box and cancelled from it;
-// a CSV export through the grid's menu, cancelled and completed; and a row
-// copied to the clipboard from the same menu.
+// a CSV export through the grid's menu, cancelled (a picture of its progress
+// box goes to QUORVEL_SHOTS) and completed; and a row copied to the
+// clipboard from the same menu, opened by key and by the right button.
 #include "EventQueue.h"
 #include "RealModal.h"
 #include "XTools.h"
@@ -20,11 +21,11 @@
 #include <QClipboard>
 #include <QDir>
 #include <QPointer>
-#include <QProcess>
 #include <QTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -34,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -128,10 +130,19 @@ class GridWindowTest : public QObject {
             ids.append(m_form->Table1->bufferText(row, 0));
         return ids;
     }
-    // Opens the grid's menu with `keys` and clicks `item` in it with the pointer.
+    // Opens the grid's menu with `keys` ("right-click N": the right button on
+    // row N's first cell) and clicks `item` in it with the pointer.
     bool chooseFromMenu(const QString &keys, const QString &item)
     {
-        if (!key(keys) || !QTest::qWaitFor([] { return shownMenu() != nullptr; }, kWaitMs)) {
+        bool asked = false;
+        if (keys.startsWith(QStringLiteral("right-click "))) {
+            DBGrid *grid = m_form->DBGrid1;
+            const QModelIndex cell = grid->model()->index(keys.section(u' ', 1).toInt(), 0);
+            asked = clickAt(grid->viewport(), grid->visualRect(cell).center(), 3);
+        } else {
+            asked = key(keys);
+        }
+        if (!asked || !QTest::qWaitFor([] { return shownMenu() != nullptr; }, kWaitMs)) {
             qWarning("the grid's menu did not show for %s", qPrintable(keys));
             return false;
         }
@@ -212,33 +223,21 @@ private Q_SLOTS:
         QHeaderView *titles = grid->horizontalHeader();
         const int qty = table->FieldByName(QStringLiteral("qty"))->Index();
 
-        // Every progress box the sort shows (one per statement) is cancelled;
-        // the first is pictured just before.
+        // Every progress box the sort shows (one per statement) is cancelled.
         QString title;
         QString caption;
-        QProcess picture;
-        bool pictured = false;
         bool cancelled = false;
         QPointer<ProgressBox> handled;
         QTimer watch;
         watch.setInterval(10);
         connect(&watch, &QTimer::timeout, this, [&] {
-            QPointer<ProgressBox> box = qobject_cast<ProgressBox *>(QApplication::activeModalWidget());
+            auto *box = qobject_cast<ProgressBox *>(QApplication::activeModalWidget());
             if (!box || box == handled || !box->isVisible() || !box->windowHandle()->isExposed())
                 return;
             handled = box;
             title = box->windowTitle();
             caption = box->cancelButton()->text();
-            if (!pictured) {
-                pictured = true;
-                drainEventQueue(); // painted
-                picture.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                         QDir(shots()).filePath(QStringLiteral("sort_progress.png"))});
-                // The screen is read at once; the file is written after.
-                QTest::qWait(300);
-            }
-            if (box && box->isVisible())
-                cancelled = clickAt(box->cancelButton(), box->cancelButton()->rect().center(), 1) || cancelled;
+            cancelled = clickAt(box->cancelButton(), box->cancelButton()->rect().center(), 1) || cancelled;
         });
         watch.start();
         // The grid is laid out a moment after the table opened.
@@ -251,8 +250,6 @@ private Q_SLOTS:
         watch.stop();
         QCOMPARE(title, u8("処理中…"));
         QCOMPARE(caption, u8("キャンセル"));
-        QTRY_COMPARE_WITH_TIMEOUT(picture.state(), QProcess::NotRunning, kWaitMs);
-        QCOMPARE(picture.exitCode(), 0);
         QCOMPARE(table->sortField(), -1);
         QCOMPARE(titles->sortIndicatorSection(), -1);
         QCOMPARE(currentId(), QStringLiteral("6"));
@@ -279,11 +276,23 @@ private Q_SLOTS:
         QObject owner;
         bool answered = false;
         bool cancelled = false;
+        bool pictured = false;
         answerExportDialogs(&owner, path, &answered);
         if (cancel) {
             whenModalShown<ProgressBox>(&owner, [&](ProgressBox *box) {
-                if (QTest::qWaitForWindowActive(box, kWaitMs))
-                    cancelled = clickAt(box->cancelButton(), box->cancelButton()->rect().center(), 1);
+                if (!QTest::qWaitForWindowActive(box, kWaitMs))
+                    return;
+                // A picture of the box as the user meets it, rows counted.
+                QTest::qWaitFor([box] {
+                    const auto labels = box->findChildren<QLabel *>();
+                    return std::any_of(labels.begin(), labels.end(), [](const QLabel *label) {
+                        return label->isVisible() && label->text().endsWith(u8("行"));
+                    });
+                }, kWaitMs);
+                drainEventQueue();
+                pictured = xtool({QStringLiteral("import"), QStringLiteral("-window"), QStringLiteral("root"),
+                                  QDir(shots()).filePath(QStringLiteral("export_progress.png"))});
+                cancelled = clickAt(box->cancelButton(), box->cancelButton()->rect().center(), 1);
             });
         }
         QVERIFY(chooseFromMenu(QStringLiteral("Menu"), u8("CSV に書き出す...")));
@@ -293,6 +302,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 4 * kWaitMs);
         drainEventQueue();
         if (cancel) {
+            QVERIFY(pictured);
             QVERIFY(!QFile::exists(path));
             // Nor the file it was being written to.
             QCOMPARE(QDir(m_folder->path()).entryList({table + QLatin1Char('*')}, QDir::Files), QStringList());
@@ -305,15 +315,30 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(file.readAll()), u8("id,name,qty\r\n1,a\tb,10\r\n2,東京,\r\n3,\"\",30\r\n"));
     }
 
-    // 行をコピー from the grid's menu (Shift+F10) puts the current row on
-    // the clipboard: the titles, then the values, tab-separated.
+    // 行をコピー from the grid's menu puts the row on the clipboard: the
+    // titles, then the values, tab-separated. The menu opens with Shift+F10
+    // and the Menu key on the current row, and with the right button on the
+    // row it is pressed on.
+    void copyRowPutsTheRowOnTheClipboard_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("copied");
+        const QString first = QStringLiteral("id\tname\tqty\r\n1\t\"a\tb\"\t10\r\n");
+        QTest::addRow("Shift+F10") << "shift+F10" << first;
+        QTest::addRow("Menu key") << "Menu" << first;
+        QTest::addRow("right button") << "right-click 1" << u8("id\tname\tqty\r\n2\t東京\t\r\n");
+    }
     void copyRowPutsTheRowOnTheClipboard()
     {
+        QFETCH(QString, opener);
+        QFETCH(QString, copied);
         QVERIFY(openTable(QStringLiteral("small")));
+        // The grid is laid out a moment after the table opened.
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->DBGrid1->viewport()->height() > 60, kWaitMs);
         QGuiApplication::clipboard()->clear();
-        QVERIFY(chooseFromMenu(QStringLiteral("shift+F10"), u8("行をコピー")));
+        QVERIFY(chooseFromMenu(opener, u8("行をコピー")));
         QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::clipboard()->text().isEmpty(), kWaitMs);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("id\tname\tqty\r\n1\t\"a\tb\"\t10\r\n"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), copied);
     }
 };
 
