@@ -81,7 +81,10 @@ class GridWindowTest : public QObject {
     QString shots() const
     {
         const QString folder = qEnvironmentVariable("QUORVEL_SHOTS");
-        return folder.isEmpty() ? m_folder->path() : folder;
+        if (folder.isEmpty())
+            return m_folder->path();
+        QDir().mkpath(folder);
+        return folder;
     }
 
     // The form with `table` of the sample open in the grid, the grid focused.
@@ -117,10 +120,18 @@ class GridWindowTest : public QObject {
         }
         if (!QTest::qWaitFor([&] { return m_form->Table1->Active(); }, kWaitMs))
             return false;
-        m_form->DBGrid1->setFocus();
-        return QTest::qWaitFor([&] { return m_form->DBGrid1->isAncestorOf(QApplication::focusWidget())
-                                            || m_form->DBGrid1->hasFocus(); },
-                               kWaitMs);
+        DBGrid *grid = m_form->DBGrid1;
+        grid->setFocus();
+        if (!QTest::qWaitFor([&] { return grid->isAncestorOf(QApplication::focusWidget()) || grid->hasFocus(); },
+                             kWaitMs))
+            return false;
+        // The grid takes its size, and its rows and titles their heights, a
+        // moment after the table opened.
+        if (!QTest::qWaitFor([&] { return grid->horizontalHeader()->height() > 0 && grid->viewport()->height() > 100; },
+                             kWaitMs))
+            return false;
+        drainEventQueue();
+        return true;
     }
     QString currentId() const { return m_form->Table1->FieldByName(QStringLiteral("id"))->AsString(); }
     QStringList bufferIds() const
@@ -240,8 +251,6 @@ private Q_SLOTS:
             cancelled = clickAt(box->cancelButton(), box->cancelButton()->rect().center(), 1) || cancelled;
         });
         watch.start();
-        // The grid is laid out a moment after the table opened.
-        QTRY_VERIFY_WITH_TIMEOUT(titles->width() > titles->sectionViewportPosition(qty) + titles->sectionSize(qty), kWaitMs);
         const QPoint onTitle(titles->sectionViewportPosition(qty) + titles->sectionSize(qty) / 2, titles->height() / 2);
         QVERIFY(clickAt(titles->viewport(), onTitle, 1));
         QTRY_VERIFY_WITH_TIMEOUT(cancelled, 4 * kWaitMs);
@@ -333,8 +342,6 @@ private Q_SLOTS:
         QFETCH(QString, opener);
         QFETCH(QString, copied);
         QVERIFY(openTable(QStringLiteral("small")));
-        // The grid is laid out a moment after the table opened.
-        QTRY_VERIFY_WITH_TIMEOUT(m_form->DBGrid1->viewport()->height() > 60, kWaitMs);
         QGuiApplication::clipboard()->clear();
         QVERIFY(chooseFromMenu(opener, u8("行をコピー")));
         QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::clipboard()->text().isEmpty(), kWaitMs);
