@@ -369,20 +369,22 @@ void Table::moveToBufferRow(int row)
         return;
     }
     // Posting or cancelling first reshapes the buffer (an inserted row comes or
-    // goes), so find the chosen row again by its key afterwards.
-    const Row *target = d->window->bufferRow(row);
-    if (row == activeRecord() || !target)
+    // goes, or the view is read again), so find the chosen row again by its
+    // key afterwards; failing that, read the view again at its place in the
+    // view's order.
+    const Row *chosen = d->window->bufferRow(row);
+    if (row == activeRecord() || !chosen)
         return;
-    const QVariantList key = target->key;
+    const Row target = *chosen;
     d->checkBrowseMode();
     for (int i = 0; i < d->window->bufferCount(); ++i) {
         const Row *candidate = d->window->bufferRow(i);
-        if (candidate && candidate->key == key) {
+        if (candidate && candidate->key == target.key) {
             MoveBy(i - activeRecord());
             return;
         }
     }
-    d->window->loadAt(key);
+    d->window->reloadAt(target);
     d->bof = d->eof = false;
     d->steppedToFirst = d->steppedToLast = false;
     Q_EMIT scrolled();

@@ -62,6 +62,8 @@ struct Table::Private {
     // The ends of a sorted view's sort value, for its scroll bar's place:
     // read with the window at the view's first row.
     void readSortPlace();
+    // The same from the view's last row, read beforehand.
+    void placeSortBetweenEnds(const Rows &last);
     // The view was read again from its first row (a new order or filter).
     void viewReadFromFirst();
     // A table without a key (a view) is placed by offset over its row count,

@@ -43,21 +43,20 @@ void Table::setSort(int field, bool descending)
     d->checkBrowseMode();
     const int oldField = d->sortField;
     const bool oldDescending = d->sortDescending;
-    auto apply = [&](int column, bool down) {
+    auto order = [&](int column, bool down) {
         d->reader->setOrder(column, down);
         d->sortField = column;
         d->sortDescending = column >= 0 && down;
-        d->window->loadFirst();
     };
     try {
-        apply(field, descending);
-        d->readSortPlace();
+        order(field, descending);
+        // Both reads come before the window changes: a cancelled (or
+        // refused) one leaves the view as it was ordered and shown, at its row.
+        const Rows last = field >= 0 ? d->reader->last(1) : Rows();
+        d->window->loadFirst();
+        d->placeSortBetweenEnds(last);
     } catch (...) {
-        // A cancelled (or refused) read leaves the view as it was ordered.
-        try {
-            apply(oldField, oldDescending);
-        } catch (const Exception &) {
-        }
+        order(oldField, oldDescending);
         Q_EMIT dataChanged();
         Q_EMIT scrolled();
         throw;
@@ -86,11 +85,17 @@ void Table::Refresh()
 void Table::Private::readSortPlace()
 {
     sortPlace.reset();
+    if (sorted() && !window->isEmpty())
+        placeSortBetweenEnds(reader->last(1));
+}
+
+void Table::Private::placeSortBetweenEnds(const Rows &last)
+{
+    sortPlace.reset();
     if (!sorted() || window->isEmpty())
         return;
     // The two ends of the sort value, for the scroll bar's place.
     const QVariant first = window->current()->order.value(0);
-    const Rows last = reader->last(1);
     const QVariant lastValue = last.empty() ? QVariant() : last.front().order.value(0);
     const QVariant low = sortDescending ? lastValue : first;
     const QVariant high = sortDescending ? first : lastValue;

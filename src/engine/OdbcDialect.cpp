@@ -10,6 +10,7 @@
 
 #include "engine/Connection.h"
 #include "engine/OdbcCatalog.h"
+#include "engine/OdbcLongRun.h"
 #include "engine/PostgresDialect.h"
 #include "engine/SqliteDialect.h"
 #include "engine/SqlFailure.h"
@@ -77,6 +78,7 @@ void OdbcDialect::connected(Connection &connection)
     if (is("SQLite")) {
         // The SQLite driver runs RETURNING but hands back no rows for it.
         m_native = std::make_unique<SqliteDialect>(QString(), false);
+        m_sqliteDriver = true;
     } else if (is("PostgreSQL")) {
         m_native = std::make_unique<PostgresDialect>();
     } else if (is("MySQL") || is("MariaDB")) {
@@ -162,6 +164,31 @@ bool OdbcDialect::supportsSavepoints() const
 QString OdbcDialect::lastInsertedRow() const
 {
     return m_native ? m_native->lastInsertedRow() : QString();
+}
+
+bool OdbcDialect::runLong(Connection &connection, const LongQuery &query, QSqlError &error)
+{
+    const QSqlDatabase db = connection.database();
+    OdbcLongRun::Link link;
+    link.connection = static_cast<SQLHDBC>(OdbcCatalog::connectionHandle(db));
+    if (!link.connection)
+        return SqlDialect::runLong(connection, query, error);
+    link.wide = db.driver()->hasFeature(QSqlDriver::Unicode);
+    link.cancelThroughIdleHandle = m_sqliteDriver;
+    return OdbcLongRun::run(link, query, error);
+}
+
+// The engine's own session settings apply behind the driver too.
+void OdbcDialect::liftTimeout(Connection &connection)
+{
+    if (m_native)
+        m_native->liftTimeout(connection);
+}
+
+void OdbcDialect::restoreTimeout(Connection &connection)
+{
+    if (m_native)
+        m_native->restoreTimeout(connection);
 }
 
 bool OdbcDialect::defersBegin() const

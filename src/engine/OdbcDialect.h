@@ -37,6 +37,10 @@ public:
         return m_native ? m_native->boundPattern(pattern, foldCase) : pattern;
     }
 
+    bool runLong(Connection &connection, const LongQuery &query, QSqlError &error) override;
+    void liftTimeout(Connection &connection) override;
+    void restoreTimeout(Connection &connection) override;
+
     bool defersBegin() const override;
     void begin(Connection &connection, Isolation level) override;
     void commit(Connection &connection) override;
@@ -54,4 +58,5 @@ private:
     Paging m_paging = Paging::ClientSide;
     bool m_savepoints = false;
     bool m_commitSent = false; // the last commit() got as far as COMMIT itself
+    bool m_sqliteDriver = false; // whose SQLCancel interrupts the connection (OdbcLongRun)
 };

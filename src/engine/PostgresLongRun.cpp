@@ -94,9 +94,15 @@ QVariant columnValue(const PGresult *result, int column)
             return *number;
         return string().toInt();
     case Int8:
-        if (const auto number = plainNumber<qlonglong>(text, length))
+        // QPSQL reads a value without a sign as unsigned.
+        if (text[0] == '-') {
+            if (const auto number = plainNumber<qlonglong>(text, length))
+                return *number;
+            return string().toLongLong();
+        }
+        if (const auto number = plainNumber<qulonglong>(text, length))
             return *number;
-        return string().toLongLong();
+        return string().toULongLong();
     case Float4:
     case Float8:
         // The server spells the specials alone; every other value is digits.

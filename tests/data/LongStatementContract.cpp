@@ -20,11 +20,6 @@ bool postgres(const EngineFixture &fixture)
     return fixture.engineName().contains(QStringLiteral("postgres"), Qt::CaseInsensitive);
 }
 
-bool odbc(const EngineFixture &fixture)
-{
-    return fixture.engineName().contains(QStringLiteral("odbc"), Qt::CaseInsensitive);
-}
-
 // A statement that never ends by itself: only a cancel that reaches the
 // engine stops it.
 QString slowStatement(const EngineFixture &fixture)
@@ -41,6 +36,28 @@ QString slowStatement(const EngineFixture &fixture)
 QString typeAndValue(const QVariant &value)
 {
     return QString::fromLatin1(value.typeName()) + QLatin1Char(':') + value.toString();
+}
+
+// A value's type and every byte of it.
+QString exactly(const QVariant &value)
+{
+    if (!value.isValid())
+        return QStringLiteral("<NULL>");
+    QString text;
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        text = QString::fromLatin1(value.toByteArray().toHex());
+        break;
+    case QMetaType::Double:
+        text = QString::number(value.toDouble(), 'g', 17);
+        break;
+    case QMetaType::QDateTime:
+        text = value.toDateTime().toString(Qt::ISODateWithMs);
+        break;
+    default:
+        text = value.toString();
+    }
+    return QString::fromLatin1(value.typeName()) + QLatin1Char(':') + text;
 }
 
 QStringList described(const QList<QVariantList> &rows)
@@ -88,6 +105,70 @@ void LongStatementContract::rowsComeAsAnOrdinaryStatementReadsThem()
              described(expected.mid(1, 2)));
 }
 
+void LongStatementContract::everyTypeComesAsAnOrdinaryStatementReadsIt_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("literal");
+    const QString engine = fixture().engineName();
+    const bool pg = engine.contains(QStringLiteral("postgres"));
+    const bool sqlite = engine == QStringLiteral("sqlite") || engine == QStringLiteral("odbc");
+    QTest::addRow("text") << "VARCHAR(40)" << QString::fromUtf8("'東京 ? x'");
+    QTest::addRow("empty text") << "VARCHAR(40)" << "''";
+    // Longer than a driver's buffer, with characters outside the BMP.
+    const QString longText = pg ? QString::fromUtf8("repeat('é😀', 50000)")
+        : sqlite                ? QString::fromUtf8("replace(hex(zeroblob(50000)), '00', 'é😀')")
+                                : QString::fromUtf8("REPEAT('é😀', 50000)");
+    QTest::addRow("long text") << (pg ? "TEXT" : sqlite ? "TEXT" : "LONGTEXT") << longText;
+    QTest::addRow("largest integer") << "BIGINT" << "9223372036854775807";
+    QTest::addRow("small integer") << "SMALLINT" << "-32768";
+    QTest::addRow("real needing 17 digits") << "DOUBLE PRECISION" << "0.30000000000000004";
+    QTest::addRow("large real") << "DOUBLE PRECISION" << "1.2345678901234567e300";
+    QTest::addRow("single precision real") << "REAL" << "1.1";
+    QTest::addRow("numeric") << "NUMERIC(30,10)" << "12345678901234567890.0123456789";
+    QTest::addRow("date") << "DATE" << "'2024-02-29'";
+    QTest::addRow("timestamp") << (engine == QStringLiteral("mariadb") ? "DATETIME(6)" : "TIMESTAMP")
+                               << "'2024-02-29 23:59:58.123456'";
+    QTest::addRow("time") << (engine == QStringLiteral("mariadb") ? "TIME(6)" : "TIME") << "'23:59:58.5'";
+    const QString blob = pg ? QStringLiteral("BYTEA") : QStringLiteral("LONGBLOB");
+    QTest::addRow("binary") << blob << (pg ? "decode('00ff7f80', 'hex')" : "X'00FF7F80'");
+    QTest::addRow("empty binary") << blob << (pg ? "decode('', 'hex')" : "X''");
+    QTest::addRow("long binary") << blob
+                                 << (pg       ? "decode(repeat('00ff', 50000), 'hex')"
+                                     : sqlite ? "zeroblob(100000)"
+                                              : "UNHEX(REPEAT('00FF', 50000))");
+    QTest::addRow("boolean") << "BOOLEAN" << "TRUE";
+    if (pg) {
+        QTest::addRow("uuid") << "UUID" << "'550e8400-e29b-41d4-a716-446655440000'";
+        QTest::addRow("json") << "JSON" << QString::fromUtf8("'{\"a\": \"東\"}'");
+        QTest::addRow("interval") << "INTERVAL" << "'1 day 02:03:04'";
+        QTest::addRow("timestamp with time zone") << "TIMESTAMPTZ" << "'2024-02-29 23:59:58.123+09'";
+        QTest::addRow("padded character") << "CHAR(6)" << "'ab'";
+        QTest::addRow("infinite real") << "DOUBLE PRECISION" << "'-Infinity'";
+    }
+}
+
+// Every type the engine has, and its NULL, read as an ordinary statement
+// reads it, byte for byte: a value shown, exported or bound back after a
+// long read is the value of any other read.
+void LongStatementContract::everyTypeComesAsAnOrdinaryStatementReadsIt()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, literal);
+    fixture().exec(QStringLiteral("CREATE TABLE typed (id INTEGER PRIMARY KEY, v %1)").arg(type));
+    fixture().exec(QStringLiteral("INSERT INTO typed (id, v) VALUES (1, %1), (2, NULL)").arg(literal));
+    Database &database = session().OpenDatabase(EngineFixture::testAlias());
+    Connection &connection = database.connection();
+    const QString sql = QStringLiteral("SELECT id, v FROM typed WHERE id >= ? ORDER BY id");
+    const QList<QVariantList> expected = connection.select(sql, {1});
+    QCOMPARE(expected.size(), 2);
+    const QList<QVariantList> rows = LongStatement::select(connection, sql, {1}, QStringLiteral("read"));
+    QCOMPARE(rows.size(), expected.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        for (qsizetype c = 0; c < rows.at(i).size(); ++c)
+            QCOMPARE(exactly(rows.at(i).at(c)), exactly(expected.at(i).at(c)));
+    }
+}
+
 void LongStatementContract::sinkThatStopsEndsTheStatementCleanly()
 {
     createItems(5000);
@@ -113,8 +194,6 @@ void LongStatementContract::endingKeepsTheTransactionAndThePostedRow_data()
 void LongStatementContract::endingKeepsTheTransactionAndThePostedRow()
 {
     QFETCH(bool, cancel);
-    if (cancel && odbc(fixture()))
-        QSKIP("An ODBC data source runs a long statement as an ordinary one, which cannot be cancelled");
     createItems(3);
     auto table = openTable(QStringLiteral("items"));
     Database &database = session().OpenDatabase(EngineFixture::testAlias());
@@ -145,12 +224,13 @@ void LongStatementContract::endingKeepsTheTransactionAndThePostedRow()
 }
 
 // The server's statement limit and the client's deadline end ordinary
-// statements; the user cancels a long one instead.
+// statements; the user cancels a long one instead. (Through the ODBC driver
+// the server's timeout is set as on a connection of the program's own.)
 void LongStatementContract::timeoutsDoNotEndALongStatement()
 {
     const bool mariaDb = fixture().engineName() == QLatin1String("mariadb");
-    if ((!postgres(fixture()) || odbc(fixture())) && !mariaDb)
-        QSKIP("Only a server connection of its own has a statement limit and a client deadline");
+    if (!postgres(fixture()) && !mariaDb)
+        QSKIP("Only a server connection has a statement limit and a client deadline");
     Database &database = session().OpenDatabase(EngineFixture::testAlias());
     Connection &connection = database.connection();
     connection.execute(mariaDb ? QStringLiteral("SET SESSION max_statement_time = 0.5")

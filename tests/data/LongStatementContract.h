@@ -13,6 +13,8 @@ public:
 private Q_SLOTS:
     void rowsComeAsAnOrdinaryStatementReadsThem_data();
     void rowsComeAsAnOrdinaryStatementReadsThem();
+    void everyTypeComesAsAnOrdinaryStatementReadsIt_data();
+    void everyTypeComesAsAnOrdinaryStatementReadsIt();
     void sinkThatStopsEndsTheStatementCleanly();
     void endingKeepsTheTransactionAndThePostedRow_data();
     void endingKeepsTheTransactionAndThePostedRow();

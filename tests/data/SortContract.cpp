@@ -115,8 +115,49 @@ void SortContract::postedRowStaysWhereItIsShown()
     database.Commit();
 }
 
-// A sort the user cancels leaves the view in the order it had, at its row,
-// and the transaction with the rows posted in it.
+// A new row the engine does not keep as posted (a trigger drops it, or gives
+// it another key) cannot be shown where it was typed: the view is read
+// again. Leaving it for another row of the grid still lands on that row, and
+// the view reads on in its own order around it.
+void SortContract::leavingANewRowLandsOnTheChosenRowInTheViewOrder()
+{
+    createItems(250);
+    const QString engine = fixture().engineName();
+    if (engine == QStringLiteral("mariadb")) {
+        fixture().exec(QStringLiteral("CREATE TRIGGER rekey_new BEFORE INSERT ON items FOR EACH ROW"
+                                      " SET NEW.id = NEW.id + 1000"));
+    } else if (engine.contains(QStringLiteral("postgres"))) {
+        fixture().exec(QStringLiteral("CREATE FUNCTION drop_new() RETURNS trigger LANGUAGE plpgsql"
+                                      " AS $$ BEGIN RETURN NULL; END $$"));
+        fixture().exec(QStringLiteral("CREATE TRIGGER drop_new BEFORE INSERT ON items FOR EACH ROW"
+                                      " EXECUTE FUNCTION drop_new()"));
+    } else {
+        fixture().exec(QStringLiteral("CREATE TRIGGER drop_new BEFORE INSERT ON items"
+                                      " BEGIN SELECT RAISE(IGNORE); END"));
+    }
+    auto table = openTable(QStringLiteral("items"));
+    table->setBufferCount(10);
+    const int id = table->FieldByName(QStringLiteral("id"))->Index();
+    table->setSort(table->FieldByName(QStringLiteral("qty"))->Index(), true); // 250, 249 ...
+    table->MoveBy(120);
+    table->Insert();
+    table->FieldByName(QStringLiteral("id"))->setAsString(QStringLiteral("1000"));
+    table->FieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("new"));
+    table->FieldByName(QStringLiteral("qty"))->setAsString(QStringLiteral("5"));
+    const int chosen = table->activeRecord() - 3; // above the new row: 131, 132, 133
+    QCOMPARE(table->bufferText(chosen, id), QStringLiteral("133"));
+    table->moveToBufferRow(chosen);
+    QCOMPARE(table->state(), Table::dsBrowse);
+    QCOMPARE(table->FieldByName(QStringLiteral("id"))->AsString(), QStringLiteral("133"));
+    QCOMPARE(table->bufferText(table->activeRecord(), id), QStringLiteral("133"));
+    table->Next();
+    QCOMPARE(table->FieldByName(QStringLiteral("id"))->AsString(), QStringLiteral("132"));
+    table->MoveBy(-2);
+    QCOMPARE(table->FieldByName(QStringLiteral("id"))->AsString(), QStringLiteral("134"));
+}
+
+// A sort the user cancels leaves the view in the order it had, at the row
+// it was on, and the transaction with the rows posted in it.
 void SortContract::cancelledSortKeepsTheViewAndThePostedRows()
 {
     createItems(250);
@@ -128,6 +169,7 @@ void SortContract::cancelledSortKeepsTheViewAndThePostedRows()
     table->FieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("posted"));
     table->Post();
     table->setSort(table->FieldByName(QStringLiteral("name"))->Index(), false);
+    table->MoveBy(3); // item 1, item 10, item 100, item 101
     {
         CancelToken token;
         token.cancel();
@@ -136,7 +178,9 @@ void SortContract::cancelledSortKeepsTheViewAndThePostedRows()
     }
     QCOMPARE(table->sortField(), table->FieldByName(QStringLiteral("name"))->Index());
     QCOMPARE(table->sortDescending(), false);
-    QCOMPARE(table->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("item 1"));
+    QCOMPARE(table->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("item 101"));
+    table->Next();
+    QCOMPARE(table->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("item 102"));
     QVERIFY(database.InTransaction());
     database.Commit();
     QCOMPARE(committed(QStringLiteral("items"), QStringLiteral("name")).first(), QStringLiteral("posted"));

@@ -14,6 +14,7 @@ private Q_SLOTS:
     void everyColumnTypeSortsInTheEngineOrder_data();
     void everyColumnTypeSortsInTheEngineOrder();
     void postedRowStaysWhereItIsShown();
+    void leavingANewRowLandsOnTheChosenRowInTheViewOrder();
     void cancelledSortKeepsTheViewAndThePostedRows();
     void binaryColumnDoesNotSort();
     void reopenStartsInKeyOrder();
