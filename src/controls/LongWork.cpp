@@ -15,6 +15,8 @@
 
 namespace {
 
+int boxDelayMs = 300;
+
 // Whether `event` is the user's: input, or a window asked to close.
 bool userEvent(const QEvent *event)
 {
@@ -45,7 +47,7 @@ public:
     explicit Presentation(CancelToken &token) : m_token(token)
     {
         m_timer.setSingleShot(true);
-        m_timer.setInterval(LongWork::delayMs);
+        m_timer.setInterval(LongWork::delayMs());
         connect(&m_timer, &QTimer::timeout, this, &Presentation::showBox);
         m_timer.start();
         qApp->installEventFilter(this);
@@ -104,6 +106,16 @@ private:
 };
 
 } // namespace
+
+int LongWork::delayMs()
+{
+    return boxDelayMs;
+}
+
+void LongWork::setDelayMs(int ms)
+{
+    boxDelayMs = ms;
+}
 
 void LongWork::install()
 {

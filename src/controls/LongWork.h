@@ -21,7 +21,9 @@ void install();
 // what the job raises (EAbort when cancelled).
 void run(const std::function<void(CancelToken &token)> &job);
 
-// How long work runs before the box shows.
-constexpr int delayMs = 300;
+// How long work runs before the box shows (300 ms). A test that must see
+// the box on however fast a machine may shorten it.
+int delayMs();
+void setDelayMs(int ms);
 
 } // namespace LongWork

@@ -9,6 +9,7 @@
 #include "XTools.h"
 #include "app/TMainForm.h"
 #include "controls/DBGrid.h"
+#include "controls/LongWork.h"
 #include "controls/ProgressBox.h"
 #include "data/Field.h"
 #include "data/Table.h"
@@ -234,7 +235,13 @@ private Q_SLOTS:
         QHeaderView *titles = grid->horizontalHeader();
         const int qty = table->FieldByName(QStringLiteral("qty"))->Index();
 
-        // Every progress box the sort shows (one per statement) is cancelled.
+        // A fast machine sorts a million rows in less than the box's delay:
+        // the box shows at once here, and every box the sort shows (one per
+        // statement) is cancelled.
+        LongWork::setDelayMs(0);
+        struct RestoreDelay {
+            ~RestoreDelay() { LongWork::setDelayMs(300); }
+        } restoreDelay;
         QString title;
         QString caption;
         bool cancelled = false;
