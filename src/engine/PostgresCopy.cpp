@@ -9,6 +9,7 @@
 #include <cmath>
 #include <libpq-fe.h>
 #include <memory>
+#include <utility>
 
 #include "engine/Connection.h"
 #include "engine/PostgresHandle.h"
@@ -117,8 +118,21 @@ void PostgresCopy::add(const QVariantList &values, qint64 line)
         flush();
 }
 
+PostgresCopy::~PostgresCopy()
+{
+    // A batch still in flight (a cancel or a fault came in between) is read
+    // to its end, so that the savepoint's rollback finds the connection idle.
+    if (!m_inFlight)
+        return;
+    if (PGconn *handle = PostgresHandle::of(m_connection)) {
+        while (PGresult *raw = PQgetResult(handle))
+            PQclear(raw);
+    }
+}
+
 void PostgresCopy::flush()
 {
+    collect();
     if (m_lines.isEmpty())
         return;
     m_connection.checkUsable();
@@ -126,14 +140,26 @@ void PostgresCopy::flush()
     StatementCounter::record(m_sql);
     Result start(PQexec(handle, m_sql.toUtf8().constData()), &PQclear);
     if (PQresultStatus(start.get()) != PGRES_COPY_IN)
-        refused(field(start.get(), PG_DIAG_MESSAGE_PRIMARY), {});
+        refused(field(start.get(), PG_DIAG_MESSAGE_PRIMARY), {}, m_lines);
+    m_inFlight = true;
+    std::swap(m_sentLines, m_lines);
+    m_lines.clear();
     const bool sent = PQputCopyData(handle, m_batch.constData(), int(m_batch.size())) == 1
         && PQputCopyEnd(handle, nullptr) == 1;
-    QString message;
-    QString context;
-    bool failed = !sent;
+    m_batch.clear();
     if (!sent)
-        message = QString::fromUtf8(PQerrorMessage(handle));
+        collect();
+}
+
+void PostgresCopy::collect()
+{
+    if (!m_inFlight)
+        return;
+    m_inFlight = false;
+    PGconn *handle = PostgresHandle::of(m_connection);
+    QString message = QString::fromUtf8(PQerrorMessage(handle));
+    QString context;
+    bool failed = false;
     // Every result is read, so that Qt finds the connection idle again.
     while (PGresult *raw = PQgetResult(handle)) {
         const Result result(raw, &PQclear);
@@ -143,15 +169,17 @@ void PostgresCopy::flush()
             context = field(raw, PG_DIAG_CONTEXT);
         }
     }
+    if (!failed && PQstatus(handle) == CONNECTION_BAD)
+        failed = true;
+    const QVector<qint64> lines = std::exchange(m_sentLines, {});
     if (failed)
-        refused(message, context);
-    m_batch.clear();
-    m_lines.clear();
+        refused(message, context, lines);
 }
 
 void PostgresCopy::finish()
 {
     flush();
+    collect();
     // A deferred constraint would otherwise fail only at COMMIT, long after
     // the import's savepoint is gone.
     try {
@@ -163,10 +191,9 @@ void PostgresCopy::finish()
     }
 }
 
-void PostgresCopy::refused(const QString &message, const QString &context)
+void PostgresCopy::refused(const QString &message, const QString &context, QVector<qint64> lines)
 {
     PGconn *handle = PostgresHandle::of(m_connection);
-    const QVector<qint64> lines = m_lines;
     m_batch.clear();
     m_lines.clear();
     if (!handle || PQstatus(handle) == CONNECTION_BAD)

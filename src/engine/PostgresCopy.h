@@ -13,11 +13,15 @@ struct TableSchema;
 // PostgreSQL's COPY ... FROM STDIN on the QPSQL connection's own libpq
 // handle, one COPY per batch of rows: a refusal names the batch's line, which
 // maps back to the caller's line, and a cancel can come between batches.
+// A batch is sent without waiting for the server to take it in: the next one
+// is read from the file meanwhile, and its answer is awaited before the next
+// COPY starts (or at finish(), or when the copy is dropped).
 class PostgresCopy : public BulkInsert {
 public:
     static bool available(const Connection &connection);
 
     PostgresCopy(Connection &connection, const TableSchema &schema, const QVector<int> &columns);
+    ~PostgresCopy() override;
 
     void add(const QVariantList &values, qint64 line) override;
     void flush() override;
@@ -28,11 +32,15 @@ public:
     static void appendText(QByteArray &out, const QVariant &value);
 
 private:
-    [[noreturn]] void refused(const QString &message, const QString &context);
+    // Waits for the batch in flight and raises its refusal.
+    void collect();
+    [[noreturn]] void refused(const QString &message, const QString &context, QVector<qint64> lines);
 
     Connection &m_connection;
     QString m_sql;
     QStringList m_columnNames;
     QByteArray m_batch;
     QVector<qint64> m_lines;
+    QVector<qint64> m_sentLines; // the lines of the batch in flight
+    bool m_inFlight = false;
 };

@@ -253,6 +253,43 @@ void TransferContract::rollbackAfterImportRemovesEveryRow()
     QCOMPARE(committed(QStringLiteral("items"), QStringLiteral("id")), (QStringList{"1", "2"}));
 }
 
+void TransferContract::cancelledImportUndoesItsRowsAndKeepsPostedRows()
+{
+    createItems(0);
+    auto table = openTable(QStringLiteral("items"));
+    Database &database = session().OpenDatabase(EngineFixture::testAlias());
+    database.setTransIsolation(tiDirtyRead);
+    database.StartTransaction();
+    table->Insert();
+    table->FieldByName(QStringLiteral("id"))->setAsString(QStringLiteral("20000"));
+    table->FieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("posted"));
+    table->Post();
+
+    QByteArray csv;
+    for (int record = 1; record <= 5000; ++record)
+        csv += QByteArray::number(record) + ",row " + QByteArray::number(record) + ",1\r\n";
+    const QString path = workFile(QStringLiteral("cancelled.csv"));
+    writeFile(path, csv);
+    CsvImportOptions options;
+    options.headerRow = false;
+    options.mapping = {0, 1, 2};
+    TransferProgress progress;
+    qint64 reported = 0;
+    progress.rows = [&](qint64 rows) { reported = rows; };
+    // Stops with rows already sent to the engine, some of them perhaps
+    // still being taken in.
+    progress.step = [&] {
+        if (reported >= 3000)
+            throw EAbort();
+    };
+    QVERIFY_THROWS_EXCEPTION(EAbort, TableImport::read(*table, path, options, progress));
+    QCOMPARE(reported, qint64(3000));
+    table->First();
+    QCOMPARE(walkForward(*table), QStringList{"20000"});
+    database.Commit();
+    QCOMPARE(committed(QStringLiteral("items"), QStringLiteral("id")), QStringList{"20000"});
+}
+
 void TransferContract::readOnlyTableRefusesBeforeReadingTheFile()
 {
     createItems(1);

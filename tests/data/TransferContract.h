@@ -16,6 +16,7 @@ private Q_SLOTS:
     void badRecordUndoesTheImportAndKeepsPostedRows_data();
     void badRecordUndoesTheImportAndKeepsPostedRows();
     void rollbackAfterImportRemovesEveryRow();
+    void cancelledImportUndoesItsRowsAndKeepsPostedRows();
     void readOnlyTableRefusesBeforeReadingTheFile();
     void cancelledExportLeavesTheOldFile();
 
