@@ -54,7 +54,8 @@ void ExportPathContract::createEverything(bool lacking)
             " '2000-01-01 12:00:00', X'22090D0A2C', 'abc', 2.5",
             "5, '日本語のテキスト、ｶﾅ', '全角　スペース', 'abc', 9e999, 2, 'x', X'41', 0.1, X''",
             "6, '\"', '\"\"', 2.5, -9e999, 0.5, NULL, X'', -0.0, 1e-7",
-            "7, '0x41 is text', 'back\\slash', -5, 123456789.125, 'TRUE', '2030-06-15', NULL, 1e20, 'k'",
+            "7, '0x41 is text', 'back\\slash', -5, 123456789.125, 'TRUE', '2030-06-15', NULL, 1e20,"
+            " 'k' || char(13) || 'k'",
         };
         if (lacking)
             rows << "8, 'résumé 😀', CAST(X'66FF67' AS TEXT), 1, 2.0, 0, NULL, NULL, NULL, NULL";
@@ -80,7 +81,7 @@ void ExportPathContract::createEverything(bool lacking)
             " '{\",\",\";\"}', '\\x41', '00:00:00.000001', NULL",
             "6, '\"', '\"\"', 1, 2, '-Infinity', '-Infinity', -0.0000000001, true, NULL, NULL, NULL, NULL, NULL, NULL,"
             " NULL, NULL, NULL, '\\x', NULL, NULL",
-            "7, '0x41 is text', '\\N', 42, 3, 123456789.125, 1.17549435e-38, 1e-10, NULL, '1999-01-08', '00:00:01',"
+            "7, E'0x41 is text\\r', '\\N', 42, 3, 123456789.125, 1.17549435e-38, 1e-10, NULL, '1999-01-08', '00:00:01',"
             " '2024-02-29 12:00:00', '2024-02-29 12:00:00-05:30', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
         };
         if (lacking)
@@ -92,8 +93,9 @@ void ExportPathContract::createEverything(bool lacking)
                                       " i BIGINT, r DOUBLE PRECISION, d DATE)"));
         rows = QStringList{
             "1, NULL, NULL, NULL, NULL, NULL",
-            "2, '', '', 0, 0.30000000000000004, '2024-02-29'",
-            "3, 'say \"hi\", then go', '日本語のテキスト、ｶﾅ', -9223372036854775807, 1e300, '1999-12-31'",
+            "2, '', '', 9223372036854775807, 1e300, '2024-02-29'",
+            "3, 'say \"hi\", then go', '日本語のテキスト、ｶﾅ', (-9223372036854775807 - 1), 0.30000000000000004,"
+            " '1999-12-31'",
         };
         if (lacking)
             rows << "8, 'résumé 😀', 'é', 1, 2.0, NULL";
