@@ -13,6 +13,7 @@
 
 #include "engine/CancelToken.h"
 #include "engine/LongQuery.h"
+#include "engine/PostgresLongRun.h"
 #include "engine/PostgresText.h"
 #include "engine/RawRows.h"
 
@@ -363,21 +364,8 @@ private:
     {
         if (m_rows.isEmpty())
             return;
-        if (m_reading) {
-            try {
-                m_reading = m_query.rawSink(m_rows);
-            } catch (...) {
-                m_thrown = std::current_exception();
-                m_reading = false;
-            }
-            // A sink that stops early leaves the rest to the server: it is
-            // cancelled and the data read to its end.
-            if (!m_reading && m_cancel) {
-                char message[256];
-                PQcancel(m_cancel, message, sizeof message);
-                m_stopped = true;
-            }
-        }
+        if (m_reading)
+            m_reading = handOver([&] { return m_query.rawSink(m_rows); }, m_cancel, m_thrown, m_stopped);
         m_rows.clear();
     }
 
@@ -399,8 +387,7 @@ private:
 bool prepare(PGconn *connection, LongLoop &loop, const LongQuery &query, QByteArray &copy, std::vector<Oid> &types,
              QSqlError &error)
 {
-    const QByteArray numbered = PostgresText::replacePlaceholders(
-        query.sql, [](int number) -> QByteArray { return '$' + QByteArray::number(number); });
+    const QByteArray numbered = PostgresLongRun::numberedPlaceholders(query.sql);
     std::vector<Result> out;
     if (!sentResults(PQsendPrepare(connection, "", numbered.constData(), int(query.values.size()), nullptr),
                      connection, loop, out, error))

@@ -74,19 +74,8 @@ bool PostgresLongRun::run(PGconn *connection, const LongQuery &query, QSqlError 
                     row.append(PQgetisnull(result, 0, c) ? QVariant()
                                                         : PostgresText::value(PQftype(result, c), PQgetvalue(result, 0, c),
                                                                               PQgetlength(result, 0, c)));
-                try {
-                    reading = query.sink(std::move(row));
-                } catch (...) {
-                    thrown = std::current_exception();
-                    reading = false;
-                }
-                // A sink that stops early leaves the rest to the server: it
-                // is cancelled and the results read to their end.
-                if (!reading && handle) {
-                    char message[256];
-                    PQcancel(handle, message, sizeof message);
-                    stopped = true;
-                }
+                reading = PostgresText::handOver([&] { return query.sink(std::move(row)); }, handle, thrown,
+                                                 stopped);
             } else if (status == PGRES_FATAL_ERROR && !failed && !stopped) {
                 error = PostgresText::failure(connection, result);
                 failed = true;

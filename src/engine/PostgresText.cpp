@@ -147,4 +147,20 @@ QSqlError failure(PGconn *connection, const PGresult *result)
                      broken ? QSqlError::ConnectionError : QSqlError::StatementError, code);
 }
 
+bool handOver(const std::function<bool()> &give, PGcancel *cancel, std::exception_ptr &thrown, bool &stopped)
+{
+    bool more = false;
+    try {
+        more = give();
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    if (!more && cancel) {
+        char message[256];
+        PQcancel(cancel, message, sizeof message);
+        stopped = true;
+    }
+    return more;
+}
+
 } // namespace PostgresText

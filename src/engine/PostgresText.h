@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QSqlError>
 #include <QVariant>
+#include <exception>
 #include <functional>
 #include <libpq-fe.h>
 #include <optional>
@@ -41,5 +42,11 @@ std::optional<QByteArray> parameter(const QVariant &value);
 QByteArray replacePlaceholders(const QString &sql, const std::function<QByteArray(int number)> &replacement);
 // The server's refusal (or the connection's fault when `result` is null).
 QSqlError failure(PGconn *connection, const PGresult *result);
+// Gives rows to a sink from the socket's event, which no exception may
+// leave: what `give` throws is kept in `thrown`. A sink that stops early
+// (or throws) leaves the rest to the server: the statement is cancelled
+// (`stopped` set) and its results are read to their end by the caller.
+// Returns whether the sink wants more.
+bool handOver(const std::function<bool()> &give, PGcancel *cancel, std::exception_ptr &thrown, bool &stopped);
 
 } // namespace PostgresText
