@@ -1,5 +1,5 @@
 // quorvel_csv_bench [--engines sqlite,postgres] [--sizes 1000000,10000000]
-//                   [--cases export,import] [--cache DIR] [--folder DIR]
+//                   [--cases export,import] [--cache DIR] [--folder DIR] [--general-rows]
 //
 // CSV export and import of a table through the program's TableExport and
 // TableImport, beside the engine's own tool in the same run: `sqlite3` with
@@ -42,7 +42,8 @@ double elapsedMs(const QElapsedTimer &timer)
 // The same columns in both files' headers, so either file imports either way.
 const QString select = QStringLiteral("SELECT id, name, qty, price, note FROM t ORDER BY id");
 
-void run(const BenchEngine &engine, long long rows, const QString &folder, const QStringList &cases)
+void run(const BenchEngine &engine, long long rows, const QString &folder, const QStringList &cases,
+         bool generalRows)
 {
     const QString stem = QStringLiteral("%1_%2").arg(QLatin1String(engine.name())).arg(rows);
     const QString ours = QDir(folder).filePath(QStringLiteral("ours_%1.csv").arg(stem));
@@ -58,7 +59,9 @@ void run(const BenchEngine &engine, long long rows, const QString &folder, const
         const double before = PeakMemory::start();
         QElapsedTimer timer;
         timer.start();
-        TableExport::write(table, ours, {});
+        CsvExportOptions options;
+        options.engineRows = !generalRows;
+        TableExport::write(table, ours, options);
         const double ms = elapsedMs(timer);
         const double grown = PeakMemory::grownMb(before);
         table.Close();
@@ -114,7 +117,9 @@ int main(int argc, char **argv)
                                    QStringLiteral("dir"), QStringLiteral(QUORVEL_BENCH_CACHE));
     const QCommandLineOption folder(QStringLiteral("folder"), QStringLiteral("Folder of the CSV files."),
                                     QStringLiteral("dir"));
-    parser.addOptions({engines, sizes, cases, cache, folder});
+    const QCommandLineOption generalRows(QStringLiteral("general-rows"),
+                                         QStringLiteral("Export through the general reading (QVariant rows)."));
+    parser.addOptions({engines, sizes, cases, cache, folder, generalRows});
     parser.process(app);
     QTemporaryDir temp;
     const QString files = parser.isSet(folder) ? parser.value(folder) : temp.path();
@@ -122,7 +127,7 @@ int main(int argc, char **argv)
         for (const QString &engine : parser.value(engines).split(u',', Qt::SkipEmptyParts)) {
             for (const QString &size : parser.value(sizes).split(u',', Qt::SkipEmptyParts)) {
                 const BenchEngine target(engine, parser.value(cache), size.toLongLong());
-                run(target, size.toLongLong(), files, parser.value(cases).split(u','));
+                run(target, size.toLongLong(), files, parser.value(cases).split(u','), parser.isSet(generalRows));
             }
         }
     } catch (const std::exception &e) {

@@ -11,6 +11,7 @@
 #include "engine/ColumnList.h"
 #include "engine/Connection.h"
 #include "engine/LongStatement.h"
+#include "engine/RawRows.h"
 #include "engine/SqlDialect.h"
 #include "engine/TableSchema.h"
 #include "platform/CsvWriter.h"
@@ -82,6 +83,52 @@ void addValue(CsvWriter &writer, const QVariant &value, FieldKind kind)
     writer.addText(FieldText::format(value, kind));
 }
 
+// A value in the engine's own form, written as addValue() writes the
+// QVariant the general reading makes of it.
+void addRaw(CsvWriter &writer, const RawRows &rows, qsizetype row, int column, FieldKind kind, QByteArray &hex)
+{
+    char digits[32];
+    switch (rows.type(row, column)) {
+    case RawRows::Type::Null:
+        writer.addNull();
+        return;
+    case RawRows::Type::Integer:
+        if (kind == FieldKind::Boolean || kind == FieldKind::Float) {
+            addValue(writer, qlonglong(rows.integer(row, column)), kind);
+        } else {
+            const auto end = std::to_chars(digits, digits + sizeof digits, rows.integer(row, column)).ptr;
+            writer.addAscii(QByteArrayView(digits, end - digits));
+        }
+        return;
+    case RawRows::Type::Real:
+        if (const int length = FieldText::formatReal(rows.real(row, column), digits))
+            writer.addAscii(QByteArrayView(digits, length));
+        else
+            addValue(writer, rows.real(row, column), kind);
+        return;
+    case RawRows::Type::Text:
+        writer.addUtf8(rows.bytes(row, column));
+        return;
+    case RawRows::Type::Blob: {
+        static const char upper[] = "0123456789ABCDEF";
+        const QByteArrayView bytes = rows.bytes(row, column);
+        hex.resize(2 + 2 * bytes.size());
+        char *out = hex.data();
+        *out++ = '0';
+        *out++ = 'x';
+        for (const char byte : bytes) {
+            *out++ = upper[(uchar(byte) >> 4) & 0xF];
+            *out++ = upper[uchar(byte) & 0xF];
+        }
+        writer.addAscii(hex);
+        return;
+    }
+    case RawRows::Type::Value:
+        addValue(writer, rows.value(row, column), kind);
+        return;
+    }
+}
+
 EInOutError fileError(const QSaveFile &file)
 {
     return EInOutError(QString::fromUtf8("ファイル '%1' に書き込めません: %2").arg(file.fileName(), file.errorString()),
@@ -120,15 +167,33 @@ qint64 TableExport::write(Table &table, const QString &path, const CsvExportOpti
     // A fault of the file or a cancel between rows stops the statement; it
     // is raised once the statement has given the connection back.
     std::exception_ptr stopped;
+    const auto rowDone = [&] {
+        writer.endRow();
+        ++rows;
+        if (rows % reportEvery == 0) {
+            progress.done(rows);
+            progress.stepped();
+        }
+    };
     const auto sink = [&](QVariantList &&row) {
         try {
             for (qsizetype i = 0; i < columns.size(); ++i)
                 addValue(writer, row.at(i), kinds.at(i));
-            writer.endRow();
-            ++rows;
-            if (rows % reportEvery == 0) {
-                progress.done(rows);
-                progress.stepped();
+            rowDone();
+            return true;
+        } catch (...) {
+            stopped = std::current_exception();
+            return false;
+        }
+    };
+    QByteArray hex; // a binary value's text, its room kept from value to value
+    const int count = int(columns.size());
+    const auto rawSink = [&](const RawRows &batch) {
+        try {
+            for (qsizetype row = 0; row < batch.rows(); ++row) {
+                for (int i = 0; i < count; ++i)
+                    addRaw(writer, batch, row, i, kinds.at(i), hex);
+                rowDone();
             }
             return true;
         } catch (...) {
@@ -138,8 +203,8 @@ qint64 TableExport::write(Table &table, const QString &path, const CsvExportOpti
     };
     QVariantList parameters;
     const QString sql = selectSql(table, columns, parameters);
-    LongStatement::run(table.connection(), sql, parameters,
-                       QString::fromUtf8("CSV に書き出せません"), sink);
+    LongStatement::runRaw(table.connection(), sql, parameters, QString::fromUtf8("CSV に書き出せません"), sink,
+                          options.engineRows ? LongStatement::RawSink(rawSink) : LongStatement::RawSink());
     if (stopped)
         std::rethrow_exception(stopped);
     writer.flush();

@@ -18,6 +18,10 @@ struct CsvExportOptions {
     // The table's columns in the order the grid shows them; empty: all, in
     // the table's order.
     QVector<int> columns;
+    // Rows in the engine's own form where its reader offers them (SQLite on
+    // its own handle, PostgreSQL through COPY), written to the same bytes
+    // faster; false: every value through the QVariant all engines share.
+    bool engineRows = true;
 };
 
 // Writes the open table to a CSV file, every row of the view (those its

@@ -7,6 +7,7 @@
 #include <optional>
 
 class CancelToken;
+class RawRows;
 
 // One statement handed to an engine's long runner (SqlDialect::runLong).
 struct LongQuery {
@@ -14,6 +15,9 @@ struct LongQuery {
     QVariantList values;
     std::function<bool(QVariantList &&)> sink;
     CancelToken &token;
+    // When set, a runner that reads rows in the engine's own form hands them
+    // here in batches instead of to `sink`; others use `sink`.
+    std::function<bool(const RawRows &)> rawSink = {};
 };
 
 // Waits, turning the calling thread's event loop, until `done` holds; woken

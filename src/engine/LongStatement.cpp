@@ -12,6 +12,12 @@
 void LongStatement::run(Connection &connection, const QString &sql, const QVariantList &values, const QString &what,
                         const RowSink &sink, CancelToken *token)
 {
+    runRaw(connection, sql, values, what, sink, RawSink(), token);
+}
+
+void LongStatement::runRaw(Connection &connection, const QString &sql, const QVariantList &values,
+                           const QString &what, const RowSink &sink, const RawSink &rawSink, CancelToken *token)
+{
     connection.checkUsable();
     StatementCounter::record(sql);
     std::unique_ptr<CancelToken> own;
@@ -32,7 +38,7 @@ void LongStatement::run(Connection &connection, const QString &sql, const QVaria
             QSqlError error;
             bool ran = false;
             try {
-                ran = dialect.runLong(connection, LongQuery{sql, values, sink, *token}, error);
+                ran = dialect.runLong(connection, LongQuery{sql, values, sink, *token, rawSink}, error);
             } catch (...) {
                 token->clearInterrupt();
                 throw;

@@ -109,7 +109,7 @@ bool OdbcLongRun::run(const Link &link, const LongQuery &query, QSqlError &error
 
     query.token.setInterrupt(interrupt);
     try {
-        RowFeed::run(read, query.sink, interrupt, query.token);
+        RowFeed::run(read, query.sink, interrupt, query.token, rowFeedAhead);
     } catch (...) {
         query.token.clearInterrupt();
         throw;

@@ -1,6 +1,8 @@
 #include "engine/PostgresDialect.h"
 #include "engine/PostgresHandle.h"
 
+#include "engine/LongQuery.h"
+#include "engine/PostgresCopyOut.h"
 #include "engine/PostgresLongRun.h"
 
 #include <algorithm>
@@ -88,6 +90,8 @@ bool PostgresDialect::runLong(Connection &connection, const LongQuery &query, QS
     PGconn *handle = libpqHandle(connection);
     if (!handle)
         return SqlDialect::runLong(connection, query, error);
+    if (query.rawSink)
+        return PostgresCopyOut::run(handle, query, error);
     return PostgresLongRun::run(handle, query, error);
 }
 

@@ -10,37 +10,60 @@
 
 namespace {
 
-// Rows the worker may read ahead of the sink; it waits beyond that, so a
-// slow sink (a file being written) does not hold the whole result.
-constexpr std::size_t kAhead = 2048;
 // How often an unanswered cancel is sent again.
 constexpr qint64 kRepeatMs = 100;
 
+// What the sink gives back to be filled again: an emptied batch keeps its
+// buffers' room; a row is not worth keeping.
+void giveBack(std::deque<QVariantList> &, QVariantList &&) {}
+
+void giveBack(std::deque<RawRows> &spent, RawRows &&rows)
+{
+    if (spent.size() < 2) {
+        rows.clear();
+        spent.push_back(std::move(rows));
+    }
+}
+
 } // namespace
 
-bool RowFeed::push(QVariantList &&row)
+template <class Item>
+bool LongFeed<Item>::push(Item &&item)
 {
     std::unique_lock lock(m_mutex);
-    m_room.wait(lock, [&] { return m_rows.size() < kAhead || m_stop; });
+    m_room.wait(lock, [&] { return m_items.size() < m_ahead || m_stop; });
     if (m_stop)
         return false;
-    m_rows.push_back(std::move(row));
-    if (m_rows.size() == 1)
+    m_items.push_back(std::move(item));
+    if (m_items.size() == 1)
         m_loop.wake();
     return true;
 }
 
-bool RowFeed::stopped()
+template <class Item>
+bool LongFeed<Item>::stopped()
 {
     std::lock_guard lock(m_mutex);
     return m_stop;
 }
 
-void RowFeed::run(const std::function<void(RowFeed &)> &read, const Sink &sink,
-                  const std::function<void()> &interrupt, const CancelToken &token)
+template <class Item>
+Item LongFeed<Item>::recycled()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_spent.empty())
+        return Item();
+    Item item = std::move(m_spent.front());
+    m_spent.pop_front();
+    return item;
+}
+
+template <class Item>
+void LongFeed<Item>::run(const std::function<void(LongFeed &)> &read, const Sink &sink,
+                         const std::function<void()> &interrupt, const CancelToken &token, std::size_t ahead)
 {
     LongLoop loop;
-    RowFeed feed(loop);
+    LongFeed feed(loop, ahead);
     std::exception_ptr failed; // on the worker: raised here once it ended
     std::thread worker([&] {
         try {
@@ -79,7 +102,7 @@ void RowFeed::run(const std::function<void(RowFeed &)> &read, const Sink &sink,
         loop.waitUntil([&] {
             {
                 std::lock_guard lock(feed.m_mutex);
-                if (feed.m_done || !feed.m_rows.empty())
+                if (feed.m_done || !feed.m_items.empty())
                     return true;
             }
             if (token.cancelled()) {
@@ -92,17 +115,22 @@ void RowFeed::run(const std::function<void(RowFeed &)> &read, const Sink &sink,
             }
             return false;
         });
-        std::deque<QVariantList> rows;
+        std::deque<Item> items;
         {
             std::lock_guard lock(feed.m_mutex);
-            rows.swap(feed.m_rows);
+            items.swap(feed.m_items);
             finished = feed.m_done;
         }
         feed.m_room.notify_all();
-        for (auto &row : rows) {
+        for (auto &item : items) {
             if (stopped)
                 break;
-            if (!sink(std::move(row))) {
+            const bool more = sink(std::move(item));
+            {
+                std::lock_guard lock(feed.m_mutex);
+                giveBack(feed.m_spent, std::move(item));
+            }
+            if (!more) {
                 stopped = true;
                 {
                     std::lock_guard lock(feed.m_mutex);
@@ -117,3 +145,6 @@ void RowFeed::run(const std::function<void(RowFeed &)> &read, const Sink &sink,
     if (failed)
         std::rethrow_exception(failed);
 }
+
+template class LongFeed<QVariantList>;
+template class LongFeed<RawRows>;

@@ -163,6 +163,33 @@ void CsvWriter::addAscii(QByteArrayView text)
         m_line += QLatin1StringView(text.data(), text.size());
 }
 
+void CsvWriter::addUtf8(QByteArrayView text)
+{
+    if (!m_utf8 || !m_asciiSeparator) {
+        addText(QString::fromUtf8(text));
+        return;
+    }
+    beginField();
+    // No byte of a multi-byte character is ASCII: the bytes are searched as they are.
+    const char *at = text.data();
+    const char *end = at + text.size();
+    bool quoted = text.isEmpty();
+    for (const char *c = at; c < end && !quoted; ++c)
+        quoted = *c == m_asciiSeparator || *c == '"' || *c == '\r' || *c == '\n';
+    if (!quoted) {
+        m_buffer.append(at, text.size());
+        return;
+    }
+    m_buffer.append('"');
+    for (const char *quote; (quote = static_cast<const char *>(std::memchr(at, '"', size_t(end - at))));) {
+        m_buffer.append(at, quote + 1 - at);
+        m_buffer.append('"');
+        at = quote + 1;
+    }
+    m_buffer.append(at, end - at);
+    m_buffer.append('"');
+}
+
 void CsvWriter::endRecord(bool counted)
 {
     if (m_utf8) {

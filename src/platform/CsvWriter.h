@@ -44,6 +44,8 @@ public:
     void addText(QStringView text);
     // Text of ASCII characters alone (digits, hex).
     void addAscii(QByteArrayView text);
+    // Text as well-formed UTF-8, written as addText() writes the same text.
+    void addUtf8(QByteArrayView text);
     // Ends the row as writeRow() does.
     void endRow() { endRecord(true); }
 

@@ -11,6 +11,7 @@
 #include "engine/CancelToken.h"
 #include "engine/Connection.h"
 #include "engine/LongStatement.h"
+#include "engine/RawRows.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -180,6 +181,48 @@ void LongStatementContract::sinkThatStopsEndsTheStatementCleanly()
     QCOMPARE(seen, 10);
     // The connection is free for the next statement at once.
     QCOMPARE(connection.select(QStringLiteral("SELECT COUNT(*) FROM items")).value(0).value(0).toInt(), 5000);
+}
+
+// SQLite on its own handle and PostgreSQL (COPY, the bound value written in
+// as a literal) give the rows in their own form, the other engines through
+// the general sink: the same rows either way, and a raw sink that stops
+// leaves the connection free.
+void LongStatementContract::engineFormRowsComeWhereTheEngineOffersThem()
+{
+    createItems(3000);
+    Connection &connection = session().OpenDatabase(EngineFixture::testAlias()).connection();
+    const QString sql = QStringLiteral("SELECT id, name FROM items WHERE name <> ? ORDER BY id DESC");
+    const QVariantList values{QStringLiteral("item 7' OR 'x' = 'x")};
+    QStringList general;
+    QStringList own;
+    LongStatement::runRaw(
+        connection, sql, values, QStringLiteral("read"),
+        [&](QVariantList &&row) {
+            general.append(row.at(0).toString() + u'|' + row.at(1).toString());
+            return true;
+        },
+        [&](const RawRows &rows) {
+            for (qsizetype row = 0; row < rows.rows(); ++row) {
+                const bool typed = rows.type(row, 0) == RawRows::Type::Integer && rows.type(row, 1) == RawRows::Type::Text;
+                own.append(typed ? QString::number(rows.integer(row, 0)) + u'|' + QString::fromUtf8(rows.bytes(row, 1))
+                                 : QStringLiteral("untyped"));
+            }
+            return true;
+        });
+    const QString engine = fixture().engineName();
+    const bool offered = engine == QStringLiteral("sqlite") || engine == QStringLiteral("postgres");
+    QStringList expected;
+    for (int id = 3000; id >= 1; --id)
+        expected.append(QStringLiteral("%1|item %1").arg(id));
+    QCOMPARE(offered ? own : general, expected);
+    QVERIFY((offered ? general : own).isEmpty());
+
+    int batches = 0;
+    LongStatement::runRaw(
+        connection, sql, values, QStringLiteral("read"), [&](QVariantList &&) { return ++batches < 1; },
+        [&](const RawRows &) { return ++batches < 1; });
+    QCOMPARE(batches, 1);
+    QCOMPARE(connection.select(QStringLiteral("SELECT COUNT(*) FROM items")).value(0).value(0).toInt(), 3000);
 }
 
 void LongStatementContract::endingKeepsTheTransactionAndThePostedRow_data()

@@ -12,6 +12,7 @@
 
 #include "ColumnTypeContract.h"
 #include "EditingContract.h"
+#include "ExportPathContract.h"
 #include "EngineFixture.h"
 #include "FilterContract.h"
 #include "FindContract.h"
@@ -99,6 +100,8 @@ int main(int argc, char **argv)
         status |= QTest::qExec(&columnTypes, argc, argv);
         TransferContract transfer(*fixture);
         status |= QTest::qExec(&transfer, argc, argv);
+        ExportPathContract exportPaths(*fixture);
+        status |= QTest::qExec(&exportPaths, argc, argv);
         LongStatementContract longStatements(*fixture);
         status |= QTest::qExec(&longStatements, argc, argv);
         SortContract sorting(*fixture);
