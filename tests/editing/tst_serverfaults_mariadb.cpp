@@ -5,6 +5,9 @@
 #include "engine/Connection.h"
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QToolButton>
@@ -70,7 +73,7 @@ private:
 // The server process stopped as by SIGSTOP, let go again when this ends.
 class Frozen {
 public:
-    explicit Frozen(qint64 pid) : m_pid(pid) { m_ok = pid > 0 && ::kill(pid_t(pid), SIGSTOP) == 0; }
+    explicit Frozen(qint64 pid) : m_pid(pid) { m_ok = pid > 0 && ::kill(pid_t(pid), SIGSTOP) == 0 && waitStopped(); }
     ~Frozen() { thaw(); }
     void thaw()
     {
@@ -80,6 +83,39 @@ public:
     bool ok() const { return m_ok; }
 
 private:
+    // kill() returns before the server stops: the one thread the signal went
+    // to stops the others once it runs, and on a loaded machine a connection
+    // thread may answer the next statements first. Waits until every thread
+    // is stopped.
+    bool waitStopped() const
+    {
+        QDeadlineTimer deadline(30000);
+        while (!allThreadsStopped()) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qSleep(2);
+        }
+        return true;
+    }
+    bool allThreadsStopped() const
+    {
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(m_pid));
+        const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (threads.isEmpty())
+            return false;
+        for (const QString &thread : threads) {
+            QFile stat(tasks.filePath(thread + QStringLiteral("/stat")));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            // "pid (name) state ...": the name may hold spaces and brackets.
+            const QByteArray line = stat.readAll();
+            const qsizetype nameEnd = line.lastIndexOf(')');
+            if (nameEnd < 0 || line.mid(nameEnd + 1).trimmed().left(1) != "T")
+                return false;
+        }
+        return true;
+    }
+
     qint64 m_pid;
     bool m_ok = false;
 };
