@@ -20,6 +20,13 @@ QString notSaved()
     return QString::fromUtf8("トランザクションは終了しました。変更は保存されませんでした。");
 }
 
+// The connection broke with COMMIT sent and unanswered: the server may have
+// carried it out (a frozen one does when it runs again), or not.
+QString outcomeUnknown()
+{
+    return QString::fromUtf8("コミットの結果を確認できませんでした。変更が保存されたかどうかは、データベースを開き直して確かめてください。");
+}
+
 } // namespace
 
 Connection::Connection(QString aliasName, QString connectionName, std::unique_ptr<SqlDialect> dialect)
@@ -120,11 +127,14 @@ void Connection::commit()
         return;
     }
     checkSameDatabase();
+    bool sent = false;
     try {
+        m_dialect->checkBeforeCommit(*this);
+        sent = true;
         m_dialect->commit(*this);
     } catch (const EConnectionLost &error) {
         m_inTransaction = false;
-        throw EConnectionLost(error.Message() + QLatin1Char('\n') + notSaved());
+        throw EConnectionLost(error.Message() + QLatin1Char('\n') + (sent ? outcomeUnknown() : notSaved()));
     } catch (const EDatabaseError &error) {
         m_inTransaction = m_dialect->transactionSurvivedFailedCommit(*this);
         if (m_inTransaction)

@@ -44,9 +44,12 @@ public:
 
     // Each raises EDatabaseError when the engine refuses. After a refused commit
     // inTransaction() says whether the engine kept the transaction; when it did
-    // not, the message says that the changes were not saved. Where the dialect
-    // defers BEGIN, the transaction runs (inTransaction() is true) from
-    // startTransaction() on, but the engine hears of it only at the first write.
+    // not, the message says that the changes were not saved. A connection lost
+    // once COMMIT was sent, before its answer came, says that whether they were
+    // saved is unknown (a frozen server carries COMMIT out when it runs again).
+    // Where the dialect defers BEGIN, the transaction runs (inTransaction() is
+    // true) from startTransaction() on, but the engine hears of it only at the
+    // first write.
     void startTransaction(Isolation level);
     void commit();
     void rollback();

@@ -313,15 +313,21 @@ void OdbcDialect::begin(Connection &connection, Isolation level)
         raiseSqlError(QString::fromUtf8("トランザクションを開始できません"), db.lastError());
 }
 
-void OdbcDialect::commit(Connection &connection)
+void OdbcDialect::checkBeforeCommit(Connection &connection)
 {
     m_commitSent = false;
     if (m_native)
         m_native->checkBeforeCommit(connection);
+}
+
+void OdbcDialect::commit(Connection &connection)
+{
     m_commitSent = true;
     QSqlDatabase db = connection.database();
+    // A broken link here leaves the outcome of SQLEndTran unknown: the
+    // connection counts as lost, as for any statement.
     if (!db.commit())
-        raiseSqlError(QString::fromUtf8("コミットできません"), db.lastError());
+        connection.raiseFailure(QString::fromUtf8("コミットできません"), db.lastError(), false);
 }
 
 void OdbcDialect::rollback(Connection &connection)

@@ -43,6 +43,7 @@ public:
 
     bool defersBegin() const override;
     void begin(Connection &connection, Isolation level) override;
+    void checkBeforeCommit(Connection &connection) override;
     void commit(Connection &connection) override;
     void rollback(Connection &connection) override;
     bool transactionSurvivedFailedCommit(Connection &connection) override;

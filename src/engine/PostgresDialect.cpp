@@ -396,7 +396,6 @@ void PostgresDialect::checkBeforeCommit(Connection &connection)
 
 void PostgresDialect::commit(Connection &connection)
 {
-    checkBeforeCommit(connection);
     connection.execute(QStringLiteral("COMMIT"), {}, QString::fromUtf8("コミットできません"));
 }
 

@@ -151,7 +151,10 @@ public:
     virtual void begin(Connection &connection, Isolation level) = 0;
     // Checks what COMMIT would check, where a refused COMMIT would end the
     // transaction; raises EDatabaseError with the transaction still running.
+    // Connection::commit() runs it before commit(): a connection lost here
+    // has not sent COMMIT, so nothing was saved.
     virtual void checkBeforeCommit(Connection &) {}
+    // Sends COMMIT and nothing before it.
     virtual void commit(Connection &connection) = 0;
     // Whether a COMMIT the engine refuses ends the transaction all the same.
     virtual bool commitFailureEndsTransaction() const { return false; }

@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QProcess>
 #include <QToolButton>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <chrono>
 #include <cstdio>
 #include <csignal>
 #include <sys/types.h>
+#include <thread>
 
 namespace {
 
@@ -73,6 +75,61 @@ public:
 private:
     qint64 m_pid;
     bool m_ok = false;
+};
+
+// Every COMMIT that writes waits for a synchronous standby that never comes,
+// after the commit record is written: a COMMIT sent and never answered, which
+// the server finishes once let go.
+class HeldCommits {
+public:
+    explicit HeldCommits(ScenarioDatabase &db) : m_db(db)
+    {
+        m_error = set(QStringLiteral("SET synchronous_standby_names = 'quorvel_nowhere'"));
+        if (!m_error.isEmpty())
+            return;
+        // The checkpointer takes the setting in its own time: a COMMIT of a
+        // session of its own, seen waiting, shows it has. That COMMIT ends
+        // when the server lets go.
+        m_probe = std::thread([source = db.raw().connectionName()] {
+            const QString name = QStringLiteral("held-commits-probe");
+            {
+                QSqlDatabase probe = QSqlDatabase::cloneDatabase(source, name);
+                if (probe.open())
+                    QSqlQuery(probe).exec(QStringLiteral("CREATE TEMPORARY TABLE quorvel_probe (id INTEGER)"));
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        const QString waiting = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'SyncRep'");
+        QDeadlineTimer deadline(30000);
+        while (m_db.column(waiting) == QStringList{QStringLiteral("0")}) {
+            if (deadline.hasExpired()) {
+                m_error = QStringLiteral("commits are not held");
+                return;
+            }
+            QTest::qWait(20);
+        }
+    }
+    ~HeldCommits()
+    {
+        release();
+        if (m_probe.joinable())
+            m_probe.join();
+    }
+    QString error() const { return m_error; }
+    QString release() { return std::exchange(m_held, false) ? set(QStringLiteral("RESET synchronous_standby_names")) : QString(); }
+
+private:
+    QString set(const QString &change)
+    {
+        m_held = true;
+        QString error = m_db.exec(QStringLiteral("ALTER SYSTEM ") + change);
+        return error.isEmpty() ? m_db.exec(QStringLiteral("SELECT pg_reload_conf()")) : error;
+    }
+
+    ScenarioDatabase &m_db;
+    QString m_error;
+    bool m_held = false;
+    std::thread m_probe;
 };
 
 // Runs `statements` on the SQLite file at `path` (created when missing), then
@@ -212,20 +269,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("step"); // the user's next step: another post, commit or rollback
         QTest::addColumn<QString>("reason"); // in the first box
+        QTest::addColumn<QString>("outcome"); // what the first box says of the changes
         const QString frozen = u8("サーバーが 2 秒以内に応答しませんでした");
         const QString lost = u8("への接続が切れました");
-        QTest::newRow("frozen server process, post") << "frozen" << "post" << frozen;
-        QTest::newRow("frozen server process, commit") << "frozen" << "commit" << frozen;
-        QTest::newRow("stopped server, post") << "stopped" << "post" << lost;
-        QTest::newRow("stopped server, commit") << "stopped" << "commit" << lost;
-        QTest::newRow("stopped server, rollback") << "stopped" << "rollback" << lost;
-        QTest::newRow("restarted server, post") << "restarted" << "post" << lost;
+        // The commit's checks (SAVEPOINT first) met the fault: COMMIT was never sent.
+        const QString notSaved = u8("トランザクションは終了しました。変更は保存されませんでした。");
+        // COMMIT went out and no answer came: whether it was carried out is unknown.
+        const QString unknown = u8("コミットの結果を確認できませんでした。変更が保存されたかどうかは、"
+                                   "データベースを開き直して確かめてください。");
+        QTest::newRow("frozen server process, post") << "frozen" << "post" << frozen << QString();
+        QTest::newRow("frozen server process, commit") << "frozen" << "commit" << frozen << notSaved;
+        QTest::newRow("COMMIT held by the server, commit") << "held" << "commit" << frozen << unknown;
+        QTest::newRow("stopped server, post") << "stopped" << "post" << lost << QString();
+        QTest::newRow("stopped server, commit") << "stopped" << "commit" << lost << notSaved;
+        QTest::newRow("stopped server, rollback") << "stopped" << "rollback" << lost << QString();
+        QTest::newRow("restarted server, post") << "restarted" << "post" << lost << QString();
     }
     void serverFailingUnderAnOpenTable()
     {
         QFETCH(QString, fault);
         QFETCH(QString, step);
         QFETCH(QString, reason);
+        QFETCH(QString, outcome);
         const bool commit = step == QLatin1String("commit");
         Window w;
         QVERIFY(w.start(Backend::Postgres));
@@ -237,9 +302,13 @@ private Q_SLOTS:
         QVERIFY(f->tableEditor().TableModified());
 
         std::unique_ptr<Frozen> frozen;
+        std::unique_ptr<HeldCommits> held;
         if (fault == QLatin1String("frozen")) {
             frozen = std::make_unique<Frozen>(w.backendPid());
             QVERIFY(frozen->ok());
+        } else if (fault == QLatin1String("held")) {
+            held = std::make_unique<HeldCommits>(*w.db);
+            QVERIFY2(held->error().isEmpty(), qPrintable(held->error()));
         } else {
             QVERIFY(m_server.halt());
             if (fault == QLatin1String("restarted"))
@@ -256,6 +325,9 @@ private Q_SLOTS:
             w.post(u8("名前"), u8("井口"));
         }
         const auto waited = std::chrono::steady_clock::now() - started;
+        // Let go, the server finishes the COMMIT the box could not vouch for.
+        if (held)
+            QCOMPARE(held->release(), QString());
         QVERIFY(waited < std::chrono::milliseconds(deadlineMs + 3000));
         QVERIFY2(w.s.boxes.boxes.size() == 1, w.shown().constData());
         const auto &lost = w.s.boxes.boxes.first();
@@ -264,7 +336,7 @@ private Q_SLOTS:
         QVERIFY2(lost.text.contains(reason), qPrintable(lost.text));
         // Nothing pretends the step went through, and nothing unsaved stays on show.
         if (commit)
-            QVERIFY2(lost.text.contains(u8("変更は保存されませんでした。")), qPrintable(lost.text));
+            QVERIFY2(lost.text.contains(QLatin1Char('\n') + outcome), qPrintable(lost.text));
         if (step == QLatin1String("post")) {
             QCOMPARE(f->Table1->state(), Table::dsEdit);
         } else {
@@ -322,8 +394,15 @@ private Q_SLOTS:
         }
         QCOMPARE(w.db->column(u8("SELECT \"品名\" FROM \"商品\"")), QStringList{u8("みかん")});
         frozen.reset();
+        const QString names = u8("SELECT \"名前\" FROM \"顧客\" ORDER BY id");
+        if (held) {
+            QStringList after = before;
+            after[0] = u8("青山");
+            QTRY_COMPARE_WITH_TIMEOUT(w.db->column(names), after, 10000);
+            return;
+        }
         // No committed row lost, and none of the posts that were reported lost saved.
-        QCOMPARE(w.db->column(u8("SELECT \"名前\" FROM \"顧客\" ORDER BY id")), before);
+        QCOMPARE(w.db->column(names), before);
     }
 
     // The other program writes freely while the table is only browsed; once

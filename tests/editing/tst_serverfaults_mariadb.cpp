@@ -5,6 +5,9 @@
 #include "engine/Connection.h"
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QToolButton>
@@ -70,7 +73,7 @@ private:
 // The server process stopped as by SIGSTOP, let go again when this ends.
 class Frozen {
 public:
-    explicit Frozen(qint64 pid) : m_pid(pid) { m_ok = pid > 0 && ::kill(pid_t(pid), SIGSTOP) == 0; }
+    explicit Frozen(qint64 pid) : m_pid(pid) { m_ok = pid > 0 && ::kill(pid_t(pid), SIGSTOP) == 0 && waitStopped(); }
     ~Frozen() { thaw(); }
     void thaw()
     {
@@ -80,6 +83,39 @@ public:
     bool ok() const { return m_ok; }
 
 private:
+    // kill() returns before the server stops: the one thread the signal went
+    // to stops the others once it runs, and on a loaded machine a connection
+    // thread may answer the next statements first. Waits until every thread
+    // is stopped.
+    bool waitStopped() const
+    {
+        QDeadlineTimer deadline(30000);
+        while (!allThreadsStopped()) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qSleep(2);
+        }
+        return true;
+    }
+    bool allThreadsStopped() const
+    {
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(m_pid));
+        const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (threads.isEmpty())
+            return false;
+        for (const QString &thread : threads) {
+            QFile stat(tasks.filePath(thread + QStringLiteral("/stat")));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            // "pid (name) state ...": the name may hold spaces and brackets.
+            const QByteArray line = stat.readAll();
+            const qsizetype nameEnd = line.lastIndexOf(')');
+            if (nameEnd < 0 || line.mid(nameEnd + 1).trimmed().left(1) != "T")
+                return false;
+        }
+        return true;
+    }
+
     qint64 m_pid;
     bool m_ok = false;
 };
@@ -182,20 +218,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("step"); // the user's next step: another post, commit or rollback
         QTest::addColumn<QString>("reason"); // in the first box
+        QTest::addColumn<QString>("outcome"); // what the first box says of the changes
         const QString frozen = u8("サーバーが 2 秒以内に応答しませんでした");
         const QString lost = u8("への接続が切れました");
-        QTest::newRow("frozen server process, post") << "frozen" << "post" << frozen;
-        QTest::newRow("frozen server process, commit") << "frozen" << "commit" << frozen;
-        QTest::newRow("stopped server, post") << "stopped" << "post" << lost;
-        QTest::newRow("stopped server, commit") << "stopped" << "commit" << lost;
-        QTest::newRow("stopped server, rollback") << "stopped" << "rollback" << lost;
-        QTest::newRow("restarted server, post") << "restarted" << "post" << lost;
+        // COMMIT went out and no answer came: whether it was carried out is unknown.
+        const QString unknown = u8("コミットの結果を確認できませんでした。変更が保存されたかどうかは、"
+                                   "データベースを開き直して確かめてください。");
+        QTest::newRow("frozen server process, post") << "frozen" << "post" << frozen << QString();
+        QTest::newRow("frozen server process, commit") << "frozen" << "commit" << frozen << unknown;
+        QTest::newRow("stopped server, post") << "stopped" << "post" << lost << QString();
+        QTest::newRow("stopped server, commit") << "stopped" << "commit" << lost << unknown;
+        QTest::newRow("stopped server, rollback") << "stopped" << "rollback" << lost << QString();
+        QTest::newRow("restarted server, post") << "restarted" << "post" << lost << QString();
     }
     void serverFailingUnderAnOpenTable()
     {
         QFETCH(QString, fault);
         QFETCH(QString, step);
         QFETCH(QString, reason);
+        QFETCH(QString, outcome);
         const bool commit = step == QLatin1String("commit");
         SideDatabase side(m_server);
         QVERIFY2(side.error().isEmpty(), qPrintable(side.error()));
@@ -265,8 +306,10 @@ private Q_SLOTS:
         QCOMPARE(lost.caption, QStringLiteral("Quorvel"));
         QVERIFY2(lost.text.contains(u8("データベース '%1' への接続が切れました").arg(alias)), qPrintable(lost.text));
         QVERIFY2(lost.text.contains(reason), qPrintable(lost.text));
-        if (commit)
-            QVERIFY2(lost.text.contains(u8("変更は保存されませんでした。")), qPrintable(lost.text));
+        if (commit) {
+            QVERIFY2(lost.text.contains(QLatin1Char('\n') + outcome), qPrintable(lost.text));
+            QVERIFY2(!lost.text.contains(u8("変更は保存されませんでした")), qPrintable(lost.text));
+        }
         if (step == QLatin1String("post")) {
             QCOMPARE(f->Table1->state(), Table::dsEdit);
         } else {
@@ -316,10 +359,17 @@ private Q_SLOTS:
         QCOMPARE(side.column(u8("SELECT `品名` FROM `商品`")), QStringList{u8("みかん")});
         // No committed row lost, and none of the posts reported lost saved.
         // A server frozen with the COMMIT already in its socket carries it
-        // out once it runs again, though the box said nothing was saved.
-        QEXPECT_FAIL("frozen server process, commit", "a COMMIT sent to a frozen server is carried out when it resumes",
-                     Continue);
-        QCOMPARE(side.column(u8("SELECT `名前` FROM `顧客` ORDER BY id")), before);
+        // out once it runs again, as the box allowed for; a stopped one took
+        // the transaction down with it.
+        const QString names = u8("SELECT `名前` FROM `顧客` ORDER BY id");
+        if (fault == QLatin1String("frozen") && commit) {
+            QStringList after = before;
+            after[0] = u8("青山");
+            // The resumed server runs the session's COMMIT on a thread of its own.
+            QTRY_COMPARE_WITH_TIMEOUT(side.column(names), after, 10000);
+        } else {
+            QCOMPARE(side.column(names), before);
+        }
     }
 
     // A server that answers but whose statement outlives the deadline (a row

@@ -307,6 +307,8 @@ private Q_SLOTS:
     static QString refusalText(const Sample &t, const QString &failure, bool defaultBox)
     {
         QString text = u8("コミットできません\n");
+        // The session ended before the commit: its checks, sent ahead of
+        // COMMIT, find the connection gone, so COMMIT never went out.
         if (failure == QLatin1String("ended"))
             text += u8("データベース '%1' への接続が切れました\n"
                        "FATAL:  terminating connection due to administrator command\n(57P01)\n"
