@@ -79,6 +79,8 @@ QVariant Table::Private::currentLeading() const
 
 void Table::Private::noteEnds()
 {
+    if (sorted())
+        learnSortEnd(); // Last read the view's last row
     if (!place || window->isEmpty() || sorted())
         return;
     if (window->onFirstRow())
