@@ -1,4 +1,5 @@
 // quorvel_filter_bench [--engines sqlite,postgres] [--sizes 1000,10000000] [--repeat 5] [--cache DIR] [--trace]
+//                      [--cases filter_open_equal_indexed,...]
 //
 // The view's filter and search beside the same statements run raw: through
 // the sqlite3 C API, or a QPSQL connection of the benchmark's own. A table of
@@ -74,6 +75,12 @@ QString filterTable(const QString &cache, long long rows)
 }
 
 bool trace = false; // the statements of each case go to stderr
+QStringList wantedCases; // empty: all
+
+bool wanted(const char *name)
+{
+    return wantedCases.isEmpty() || wantedCases.contains(QLatin1String(name));
+}
 
 // One statement run raw to its last row, its values bound in order.
 using Raw = std::function<void(const QString &sql, const QVariantList &values)>;
@@ -195,6 +202,8 @@ void runCases(const char *engine, const QString &aliasFile, const Raw &raw, long
     // scroll bar).
     const auto filterOpen = [&](const char *name, int field, const QString &condition, const QString &where,
                                 const QVariant &bound) {
+        if (!wanted(name))
+            return;
         QStringList conditions(table.FieldCount());
         conditions[field] = condition;
         const double before = PeakMemory::start();
@@ -216,6 +225,8 @@ void runCases(const char *engine, const QString &aliasFile, const Raw &raw, long
 
     // find_next: from the first row to the row in the middle of the table,
     // found by its whole name.
+    if (!wanted("find_next"))
+        return;
     FindRequest request;
     request.text = QStringLiteral("item %1").arg(rows / 2);
     request.column = 1;
@@ -287,9 +298,12 @@ int main(int argc, char **argv)
     QCommandLineOption cacheOption(QStringLiteral("cache"), QStringLiteral("Folder of the cached tables."),
                                    QStringLiteral("dir"), QStringLiteral(QUORVEL_BENCH_CACHE));
     const QCommandLineOption traceOption(QStringLiteral("trace"), QStringLiteral("Print the statements of each case."));
-    parser.addOptions({enginesOption, sizesOption, repeatOption, cacheOption, traceOption});
+    const QCommandLineOption casesOption(QStringLiteral("cases"), QStringLiteral("Cases to run (default: all)."),
+                                         QStringLiteral("list"));
+    parser.addOptions({enginesOption, sizesOption, repeatOption, cacheOption, traceOption, casesOption});
     parser.process(app);
     trace = parser.isSet(traceOption);
+    wantedCases = parser.value(casesOption).split(u',', Qt::SkipEmptyParts);
     // The alias files name the tables by the folder's absolute path.
     const QString cache = QDir(parser.value(cacheOption)).absolutePath();
     try {

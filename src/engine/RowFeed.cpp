@@ -13,6 +13,14 @@ namespace {
 // Rows the worker may read ahead of the sink; it waits beyond that, so a
 // slow sink (a file being written) does not hold the whole result.
 constexpr std::size_t kAhead = 2048;
+// Rows handed over per wake of the calling thread. Each wake costs a turn
+// of its event loop: woken for the first row of every run, it turned once
+// per row where rows come slower than it takes them (a seek per row of a
+// large table), and a page cost a hundred turns. A page now comes whole
+// when the statement ends; a longer result by the batch, or at the loop's
+// own tick (LongLoop) while rows trickle in.
+constexpr std::size_t kBatch = 256;
+static_assert(kBatch <= kAhead);
 // How often an unanswered cancel is sent again.
 constexpr qint64 kRepeatMs = 100;
 
@@ -25,7 +33,7 @@ bool RowFeed::push(QVariantList &&row)
     if (m_stop)
         return false;
     m_rows.push_back(std::move(row));
-    if (m_rows.size() == 1)
+    if (m_rows.size() == kBatch)
         m_loop.wake();
     return true;
 }
