@@ -16,6 +16,7 @@ private Q_SLOTS:
     void everyTypeComesAsAnOrdinaryStatementReadsIt_data();
     void everyTypeComesAsAnOrdinaryStatementReadsIt();
     void sinkThatStopsEndsTheStatementCleanly();
+    void rowsThatTrickleInReachTheSinkWhileTheStatementRuns();
     void endingKeepsTheTransactionAndThePostedRow_data();
     void endingKeepsTheTransactionAndThePostedRow();
     void timeoutsDoNotEndALongStatement();
