@@ -174,6 +174,7 @@ void Table::bulkWrite(const std::function<void()> &work)
     d->resetEdit();
     d->forgetFigures();
     d->window->loadFirst();
+    d->keyStatistics.reset(); // the rows written may move the key's bounds
     d->readPlace();
     d->startSortPlace();
     d->bof = true;

@@ -99,8 +99,12 @@ struct Table::Private {
     // After First or Last: the window's end is the table's.
     void noteEnds();
     void resetEdit();
-    // The estimate of a row's place from its key, read from the table's two ends.
+    // The estimate of a row's place from its key, read from the view's two
+    // ends and the key's statistics.
     void readPlace();
+    // The engine's statistics of the key: the table's, whatever the filter;
+    // read when the table opens and again after a bulk write.
+    std::optional<KeyStatistics> keyStatistics;
     void teardown();
 
     // The current row's value as held: a long value may be held in part.
