@@ -189,6 +189,9 @@ void LongStatementContract::rowsThatTrickleInReachTheSinkWhileTheStatementRuns()
 {
     if (fixture().engineName() == QLatin1String("mariadb"))
         QSKIP("MariaDB ends a recursion after 1000 rounds");
+    // The ODBC drivers read the whole result while the statement executes.
+    if (fixture().engineName().startsWith(QLatin1String("odbc")))
+        QSKIP("the driver reads every row before it gives the first");
     Connection &connection = session().OpenDatabase(EngineFixture::testAlias()).connection();
     QList<qlonglong> seen;
     LongStatement::run(connection,
