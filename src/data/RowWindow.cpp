@@ -156,6 +156,29 @@ bool RowWindow::onLastRow() const
     return m_rows.empty() || (m_atEnd && m_current + 1 >= m_rows.size());
 }
 
+const Row *RowWindow::lastRow() const
+{
+    return m_atEnd && !m_rows.empty() ? &m_rows.back() : nullptr;
+}
+
+bool RowWindow::holds(qint64 distance) const
+{
+    if (m_rows.empty())
+        return true;
+    const qint64 target = qint64(m_current) + distance;
+    // A move past a held end stops there.
+    if ((target < 0 && !m_atStart) || (target >= qint64(m_rows.size()) && !m_atEnd))
+        return false;
+    // The buffer follows the row, as settleBuffer() moves it, and fills from beyond.
+    const qint64 n = m_requested;
+    qint64 start = qint64(m_bufferStart);
+    if (target < start)
+        start = target;
+    else if (target >= start + n)
+        start = target + 1 - n;
+    return m_atEnd || start + n <= qint64(m_rows.size());
+}
+
 std::optional<qint64> RowWindow::currentOffset() const
 {
     if (!m_firstOffset || m_rows.empty())

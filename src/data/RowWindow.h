@@ -36,12 +36,16 @@ public:
 
     // Moves by `distance` rows, stopping at either end; returns the rows moved.
     qint64 moveBy(qint64 distance);
+    // Whether that move stays among the rows held: it reads nothing.
+    bool holds(qint64 distance) const;
 
     bool isEmpty() const { return m_rows.empty(); }
     const Row *current() const;
     // Whether the current row is the table's first / last row, as far as known.
     bool onFirstRow() const;
     bool onLastRow() const;
+    // The view's last row when the window holds it, else nullptr.
+    const Row *lastRow() const;
     // 0-based place of the current row in the table, when known without counting.
     std::optional<qint64> currentOffset() const;
     void setCurrentOffset(qint64 offset);

@@ -79,6 +79,8 @@ QVariant Table::Private::currentLeading() const
 
 void Table::Private::noteEnds()
 {
+    if (sorted())
+        learnSortEnd(); // Last read the view's last row
     if (!place || window->isEmpty() || sorted())
         return;
     if (window->onFirstRow())
@@ -106,9 +108,10 @@ void Table::Private::readPlace()
     // scroll bar's place and a jump are estimated from. The window stands at
     // the first row.
     const Rows last = reader->last(1);
+    if (!keyStatistics)
+        keyStatistics = connection().dialect().keyStatistics(connection(), schema());
     place = std::make_unique<KeyPlace>(schema(), currentLeading(),
-                                       last.empty() ? QVariant() : last.front().key.value(0),
-                                       connection().dialect().keyStatistics(connection(), schema()));
+                                       last.empty() ? QVariant() : last.front().key.value(0), *keyStatistics);
 }
 
 void Table::Private::teardown()
@@ -117,6 +120,7 @@ void Table::Private::teardown()
     fields.clear();
     window.reset();
     place.reset();
+    keyStatistics.reset();
     sortPlace.reset();
     sortField = -1;
     sortDescending = false;

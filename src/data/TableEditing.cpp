@@ -45,10 +45,12 @@ void Table::startNewRow(bool atEnd)
     for (int i = 0; i < FieldCount(); ++i)
         d->editValues.append(QVariant());
     d->modified = QVector<bool>(FieldCount(), false);
-    if (atEnd)
+    if (atEnd) {
         d->window->beginAppend();
-    else
+        d->learnSortEnd(); // the window now holds the view's last row
+    } else {
         d->window->beginInsert();
+    }
     d->state = dsInsert;
     d->bof = d->eof = false;
     Q_EMIT stateChanged();
@@ -172,7 +174,9 @@ void Table::bulkWrite(const std::function<void()> &work)
     d->resetEdit();
     d->forgetFigures();
     d->window->loadFirst();
+    d->keyStatistics.reset(); // the rows written may move the key's bounds
     d->readPlace();
+    d->startSortPlace();
     d->bof = true;
     d->eof = d->window->isEmpty();
     d->steppedToFirst = d->steppedToLast = false;

@@ -34,9 +34,7 @@ void Table::setFilter(const QStringList &conditions)
         d->filterTexts = texts;
         d->window->loadFirst();
         read = true;
-        if (d->sorted())
-            d->readSortPlace();
-        else
+        if (!d->sorted())
             d->readPlace(); // the filtered view's two ends
     } catch (...) {
         // A cancel (or a refusal) leaves the view as it was: its filter, and
@@ -49,9 +47,7 @@ void Table::setFilter(const QStringList &conditions)
                     d->window->reloadAt(*oldRow);
                 else
                     d->window->loadFirst();
-                if (d->sorted())
-                    d->readSortPlace();
-                else
+                if (!d->sorted())
                     d->readPlace();
             } catch (const Exception &) {
             }
@@ -60,6 +56,7 @@ void Table::setFilter(const QStringList &conditions)
         Q_EMIT scrolled();
         throw;
     }
+    d->startSortPlace(); // a sorted view's scale waits until it is needed
     d->viewReadFromFirst();
 }
 
@@ -90,6 +87,7 @@ bool Table::Find(const FindRequest &request, bool forward)
     std::optional<Row> found = d->reader->find(match, *d->window->current(), forward);
     if (!found)
         return false;
+    d->needSortPlace(); // the found row may lie far from the first rows
     d->window->loadAtRow(std::move(*found));
     d->forgetFigures();
     d->bof = d->eof = false;

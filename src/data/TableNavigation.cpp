@@ -65,6 +65,9 @@ int Table::MoveBy(int distance)
 {
     d->checkActive();
     d->checkBrowseMode();
+    // Leaving the first rows, the scroll bar needs the sorted view's scale.
+    if (d->sorted() && !d->sortEndsKnown && !d->window->holds(distance))
+        d->needSortPlace();
     const qint64 moved = d->window->moveBy(distance);
     d->bof = false;
     d->eof = false;

@@ -59,11 +59,21 @@ struct Table::Private {
     // when unfiltered.
     QStringList filterTexts;
     bool filtered() const { return !reader->filter().isEmpty(); }
-    // The ends of a sorted view's sort value, for its scroll bar's place:
-    // read with the window at the view's first row.
-    void readSortPlace();
-    // The same from the view's last row, read beforehand.
-    void placeSortBetweenEnds(const Rows &last);
+    // The sort value of the view's first row, kept from its first page
+    // until the last row's is known: the scroll bar's scale needs both.
+    // Reading the last one costs a second sort where no index serves the
+    // column, so it waits until the cursor leaves the first rows.
+    QVariant sortStart;
+    bool sortEndsKnown = false;
+    // A sorted view was read from its first row: its place starts anew.
+    void startSortPlace();
+    // The last row's value when the window holds it (a short view, Last).
+    void learnSortEnd();
+    // The same read from the view (a long statement) when the window does
+    // not hold it; before a move leaves the first rows, so a cancel keeps
+    // the view and its row.
+    void needSortPlace();
+    void placeSortBetween(const QVariant &first, const QVariant &last);
     // The view was read again from its first row (a new order or filter).
     void viewReadFromFirst();
     // A table without a key (a view) is placed by offset over its row count,
@@ -89,8 +99,12 @@ struct Table::Private {
     // After First or Last: the window's end is the table's.
     void noteEnds();
     void resetEdit();
-    // The estimate of a row's place from its key, read from the table's two ends.
+    // The estimate of a row's place from its key, read from the view's two
+    // ends and the key's statistics.
     void readPlace();
+    // The engine's statistics of the key: the table's, whatever the filter;
+    // read when the table opens and again after a bulk write.
+    std::optional<KeyStatistics> keyStatistics;
     void teardown();
 
     // The current row's value as held: a long value may be held in part.

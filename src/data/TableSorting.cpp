@@ -50,17 +50,16 @@ void Table::setSort(int field, bool descending)
     };
     try {
         order(field, descending);
-        // Both reads come before the window changes: a cancelled (or
-        // refused) one leaves the view as it was ordered and shown, at its row.
-        const Rows last = field >= 0 ? d->reader->last(1) : Rows();
+        // The first page alone: a cancelled (or refused) read leaves the
+        // view as it was ordered and shown, at its row.
         d->window->loadFirst();
-        d->placeSortBetweenEnds(last);
     } catch (...) {
         order(oldField, oldDescending);
         Q_EMIT dataChanged();
         Q_EMIT scrolled();
         throw;
     }
+    d->startSortPlace();
     d->viewReadFromFirst();
 }
 
@@ -82,23 +81,46 @@ void Table::Refresh()
     Q_EMIT scrolled();
 }
 
-void Table::Private::readSortPlace()
+void Table::Private::startSortPlace()
 {
     sortPlace.reset();
-    if (sorted() && !window->isEmpty())
-        placeSortBetweenEnds(reader->last(1));
+    sortStart = QVariant();
+    sortEndsKnown = false;
+    if (!sorted())
+        return;
+    if (!window->isEmpty() && window->onFirstRow())
+        sortStart = window->current()->order.value(0);
+    learnSortEnd();
 }
 
-void Table::Private::placeSortBetweenEnds(const Rows &last)
+void Table::Private::learnSortEnd()
 {
-    sortPlace.reset();
-    if (!sorted() || window->isEmpty())
+    if (!sorted() || sortEndsKnown)
         return;
+    if (window->isEmpty()) {
+        sortEndsKnown = true;
+        return;
+    }
+    if (const Row *last = window->lastRow())
+        placeSortBetween(sortStart, last->order.value(0));
+}
+
+void Table::Private::needSortPlace()
+{
+    learnSortEnd();
+    if (!sorted() || sortEndsKnown)
+        return;
+    const Rows last = reader->last(1);
+    placeSortBetween(sortStart, last.empty() ? QVariant() : last.front().order.value(0));
+}
+
+void Table::Private::placeSortBetween(const QVariant &first, const QVariant &last)
+{
+    sortEndsKnown = true;
+    sortPlace.reset();
     // The two ends of the sort value, for the scroll bar's place.
-    const QVariant first = window->current()->order.value(0);
-    const QVariant lastValue = last.empty() ? QVariant() : last.front().order.value(0);
-    const QVariant low = sortDescending ? lastValue : first;
-    const QVariant high = sortDescending ? first : lastValue;
+    const QVariant low = sortDescending ? last : first;
+    const QVariant high = sortDescending ? first : last;
     if (low.isValid() && high.isValid())
         sortPlace = std::make_unique<KeyPlace>(sortSchema(schema(), sortField), low, high, KeyStatistics{});
 }
@@ -115,6 +137,9 @@ void Table::Private::viewReadFromFirst()
 
 double Table::Private::sortedPosition() const
 {
+    // Until the last row's value is read the cursor stays among the first rows.
+    if (!sortEndsKnown)
+        return 0.0;
     const QVariant value = window->current()->order.value(0);
     // NULLs lie at one end of the view.
     if (!value.isValid() || value.isNull()) {
@@ -129,6 +154,7 @@ double Table::Private::sortedPosition() const
 
 void Table::Private::moveToSortedPosition(double fraction)
 {
+    needSortPlace();
     if (!sortPlace) {
         window->loadFirst();
         return;

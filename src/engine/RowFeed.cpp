@@ -1,6 +1,7 @@
 #include "engine/RowFeed.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -10,6 +11,17 @@
 
 namespace {
 
+// Items handed over per wake of the calling thread. Each wake costs a turn
+// of its event loop: woken for the first row of every run, it turned once
+// per row where rows come slower than it takes them (a seek per row of a
+// large table), and a page cost a hundred turns. A page now comes whole
+// when the statement ends; a longer result by the batch, or at the loop's
+// own tick (LongLoop) while rows trickle in. A batch of raw rows is worth
+// a wake of its own.
+template <class Item>
+constexpr std::size_t kWakeEvery = 1;
+template <>
+constexpr std::size_t kWakeEvery<QVariantList> = 256;
 // How often an unanswered cancel is sent again.
 constexpr qint64 kRepeatMs = 100;
 
@@ -35,7 +47,7 @@ bool LongFeed<Item>::push(Item &&item)
     if (m_stop)
         return false;
     m_items.push_back(std::move(item));
-    if (m_items.size() == 1)
+    if (m_items.size() == std::min(kWakeEvery<Item>, m_ahead))
         m_loop.wake();
     return true;
 }

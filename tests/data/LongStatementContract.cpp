@@ -225,6 +225,28 @@ void LongStatementContract::engineFormRowsComeWhereTheEngineOffersThem()
     QCOMPARE(connection.select(QStringLiteral("SELECT COUNT(*) FROM items")).value(0).value(0).toInt(), 3000);
 }
 
+// Rows with long pauses between them, from a statement that never ends on
+// its own: each reaches the sink while the statement runs, so a sink that
+// wants two ends it.
+void LongStatementContract::rowsThatTrickleInReachTheSinkWhileTheStatementRuns()
+{
+    if (fixture().engineName() == QLatin1String("mariadb"))
+        QSKIP("MariaDB ends a recursion after 1000 rounds");
+    // The ODBC drivers read the whole result while the statement executes.
+    if (fixture().engineName().startsWith(QLatin1String("odbc")))
+        QSKIP("the driver reads every row before it gives the first");
+    Connection &connection = session().OpenDatabase(EngineFixture::testAlias()).connection();
+    QList<qlonglong> seen;
+    LongStatement::run(connection,
+                       QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)"
+                                      " SELECT x FROM c WHERE x % 300000 = 1"),
+                       {}, {}, [&](QVariantList &&row) {
+                           seen.append(row.value(0).toLongLong());
+                           return seen.size() < 2;
+                       });
+    QCOMPARE(seen, (QList<qlonglong>{1, 300001}));
+}
+
 void LongStatementContract::endingKeepsTheTransactionAndThePostedRow_data()
 {
     QTest::addColumn<bool>("cancel");

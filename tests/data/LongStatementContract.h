@@ -17,6 +17,7 @@ private Q_SLOTS:
     void everyTypeComesAsAnOrdinaryStatementReadsIt();
     void sinkThatStopsEndsTheStatementCleanly();
     void engineFormRowsComeWhereTheEngineOffersThem();
+    void rowsThatTrickleInReachTheSinkWhileTheStatementRuns();
     void endingKeepsTheTransactionAndThePostedRow_data();
     void endingKeepsTheTransactionAndThePostedRow();
     void timeoutsDoNotEndALongStatement();

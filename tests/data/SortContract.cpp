@@ -7,6 +7,8 @@
 #include "data/Session.h"
 #include "data/Table.h"
 #include "engine/CancelToken.h"
+#include "engine/FindRequest.h"
+#include "engine/StatementCounter.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -26,6 +28,18 @@ QStringList ids(Table &table, bool forward)
         forward ? table.Next() : table.Prior();
     }
     return out;
+}
+
+QString idOf(Table &table)
+{
+    return table.FieldByName(QStringLiteral("id"))->AsString();
+}
+
+// Statements reading the view backwards: in an ascending view only its last
+// row's value (or Last) reads so.
+int backwardReads(const StatementCounter &counter)
+{
+    return counter.countContaining(QStringLiteral(" DESC"));
 }
 
 } // namespace
@@ -184,6 +198,119 @@ void SortContract::cancelledSortKeepsTheViewAndThePostedRows()
     QVERIFY(database.InTransaction());
     database.Commit();
     QCOMPARE(committed(QStringLiteral("items"), QStringLiteral("name")).first(), QStringLiteral("posted"));
+}
+
+// Without an index on the column every read of a sorted view sorts the
+// table: opening it reads its first page alone, and the last row's value
+// (the scroll bar's scale) waits until the cursor leaves the rows held.
+void SortContract::sortReadsItsLastValueOnlyWhenTheCursorLeavesTheFirstRows()
+{
+    createItems(250); // qty = id * 10
+    auto table = openTable(QStringLiteral("items"));
+    table->setBufferCount(10);
+    StatementCounter counter;
+    table->setSort(table->FieldByName(QStringLiteral("qty"))->Index(), false);
+    QCOMPARE(backwardReads(counter), 0);
+    const int opened = counter.count();
+    table->MoveBy(50);
+    QCOMPARE(idOf(*table), QStringLiteral("51"));
+    QCOMPARE(counter.count(), opened); // within the first page
+    QCOMPARE(table->position(), 0.0);  // the scroll bar at its top
+    table->MoveBy(100);
+    QCOMPARE(idOf(*table), QStringLiteral("151"));
+    QCOMPARE(backwardReads(counter), 1);
+    QVERIFY2(qAbs(table->position() - 150.0 / 249) < 0.02, qPrintable(QString::number(table->position())));
+
+    // Last reads the last page, which gives the value: nothing more.
+    table->setSort(table->FieldByName(QStringLiteral("qty"))->Index(), false);
+    counter.reset();
+    table->Last();
+    QCOMPARE(idOf(*table), QStringLiteral("250"));
+    QCOMPARE(backwardReads(counter), 1);
+    QCOMPARE(table->position(), 1.0);
+    table->MoveBy(-50);
+    QVERIFY2(qAbs(table->position() - 199.0 / 249) < 0.02, qPrintable(QString::number(table->position())));
+    QCOMPARE(backwardReads(counter), 1);
+
+    // A view the first page holds whole is placed from it.
+    table->setFilter({QString(), QString(), QStringLiteral("<=500")});
+    counter.reset();
+    table->MoveBy(30);
+    QCOMPARE(idOf(*table), QStringLiteral("31"));
+    QCOMPARE(counter.count(), 0);
+    QVERIFY2(qAbs(table->position() - 30.0 / 49) < 0.02, qPrintable(QString::number(table->position())));
+}
+
+void SortContract::placeFollowsTheRowOnceTheLastValueIsRead_data()
+{
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("id");       // the row the action reaches
+    QTest::addColumn<int>("tolerance"); // rows either side for a jump's estimate
+    QTest::addRow("move down, ascending") << false << "move" << 151 << 0;
+    QTest::addRow("move down, descending") << true << "move" << 100 << 0;
+    QTest::addRow("jump, ascending") << false << "jump" << 151 << 5;
+    QTest::addRow("jump, descending") << true << "jump" << 100 << 5;
+    QTest::addRow("find, ascending") << false << "find" << 200 << 0;
+    QTest::addRow("find, descending") << true << "find" << 60 << 0;
+}
+
+// The scroll bar's place after the first move that needed the last row's
+// value: the row's rank in the view (qty rises evenly with id).
+void SortContract::placeFollowsTheRowOnceTheLastValueIsRead()
+{
+    QFETCH(bool, descending);
+    QFETCH(QString, action);
+    QFETCH(int, id);
+    QFETCH(int, tolerance);
+    createItems(250);
+    auto table = openTable(QStringLiteral("items"));
+    table->setSort(table->FieldByName(QStringLiteral("qty"))->Index(), descending);
+    if (action == QStringLiteral("move")) {
+        table->MoveBy(150);
+    } else if (action == QStringLiteral("jump")) {
+        table->moveToPosition(0.6);
+    } else {
+        FindRequest request;
+        request.text = QStringLiteral("item %1").arg(id);
+        request.column = table->FieldByName(QStringLiteral("name"))->Index();
+        request.match = FindRequest::Match::Whole;
+        QVERIFY(table->Find(request, true));
+    }
+    const int reached = idOf(*table).toInt();
+    QVERIFY2(qAbs(reached - id) <= tolerance, qPrintable(QString::number(reached)));
+    const int rank = descending ? 250 - reached : reached - 1;
+    QVERIFY2(qAbs(table->position() - rank / 249.0) < 0.02,
+             qPrintable(QStringLiteral("%1 at row %2").arg(table->position()).arg(reached)));
+}
+
+// The last row's value is read before the move that needs it: a cancel
+// there leaves the cursor on its row, in the view it was in.
+void SortContract::cancelledReadOfTheLastValueKeepsTheViewAndItsRow()
+{
+    createItems(250);
+    auto table = openTable(QStringLiteral("items"));
+    table->setBufferCount(10);
+    const int qty = table->FieldByName(QStringLiteral("qty"))->Index();
+    table->setSort(qty, true); // 250, 249 ...
+    table->MoveBy(3);
+    QCOMPARE(idOf(*table), QStringLiteral("247"));
+    {
+        CancelToken token;
+        token.cancel();
+        const CancelToken::Scope scope(token);
+        QVERIFY_THROWS_EXCEPTION(EAbort, table->MoveBy(200));
+        QVERIFY_THROWS_EXCEPTION(EAbort, table->moveToPosition(0.5));
+    }
+    QCOMPARE(table->sortField(), qty);
+    QCOMPARE(table->sortDescending(), true);
+    QCOMPARE(idOf(*table), QStringLiteral("247"));
+    QCOMPARE(table->position(), 0.0);
+    table->Next();
+    QCOMPARE(idOf(*table), QStringLiteral("246"));
+    table->MoveBy(200);
+    QCOMPARE(idOf(*table), QStringLiteral("46"));
+    QVERIFY2(qAbs(table->position() - 204.0 / 249) < 0.02, qPrintable(QString::number(table->position())));
 }
 
 void SortContract::binaryColumnDoesNotSort()

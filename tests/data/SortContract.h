@@ -3,8 +3,9 @@
 #include "ContractTest.h"
 
 // A table sorted by a column: every column type's values found again by the
-// seek cursor, a row posted in the sorted view, a sort the user cancels, and
-// the columns that do not sort.
+// seek cursor, a row posted in the sorted view, a sort the user cancels, the
+// scroll bar's place (its scale read once the cursor leaves the first rows),
+// and the columns that do not sort.
 class SortContract : public ContractTest {
     Q_OBJECT
 public:
@@ -16,6 +17,10 @@ private Q_SLOTS:
     void postedRowStaysWhereItIsShown();
     void leavingANewRowLandsOnTheChosenRowInTheViewOrder();
     void cancelledSortKeepsTheViewAndThePostedRows();
+    void sortReadsItsLastValueOnlyWhenTheCursorLeavesTheFirstRows();
+    void placeFollowsTheRowOnceTheLastValueIsRead_data();
+    void placeFollowsTheRowOnceTheLastValueIsRead();
+    void cancelledReadOfTheLastValueKeepsTheViewAndItsRow();
     void binaryColumnDoesNotSort();
     void reopenStartsInKeyOrder();
 };
