@@ -136,8 +136,8 @@ QString pgTable(const PostgresEnvironment &server, long long rows)
         if (!db.open())
             throw std::runtime_error(db.lastError().text().toStdString());
         QSqlQuery query(db);
-        const bool ready = query.exec(QStringLiteral("SELECT count(*) FROM t")) && query.next()
-            && query.value(0).toLongLong() == rows;
+        const bool ready = query.exec(QStringLiteral("SELECT count(*), to_regclass('t_qty_id') IS NOT NULL FROM t"))
+            && query.next() && query.value(0).toLongLong() == rows && query.value(1).toBool();
         if (!ready) {
             std::fprintf(stderr, "building the postgres filter table of %lld rows\n", rows);
             for (const QString &sql :
@@ -147,7 +147,10 @@ QString pgTable(const PostgresEnvironment &server, long long rows)
                   QStringLiteral("INSERT INTO t SELECT i, 'item ' || i, i % 1000, "
                                  "'N' || lpad(((i::bigint * 7919) % 1000000007)::text, 9, '0') "
                                  "FROM generate_series(1, %1) AS s(i)").arg(rows),
-                  QStringLiteral("CREATE INDEX t_qty ON t (qty)"), QStringLiteral("VACUUM ANALYZE t")}) {
+                  // SQLite's index on qty holds the rowid after it, which
+                  // orders a value's rows by key; PostgreSQL's needs the key
+                  // named to read a filtered page without a sort.
+                  QStringLiteral("CREATE INDEX t_qty_id ON t (qty, id)"), QStringLiteral("VACUUM ANALYZE t")}) {
                 if (!query.exec(sql))
                     throw std::runtime_error(QString(sql + QStringLiteral(": ") + query.lastError().text()).toStdString());
             }
