@@ -73,6 +73,18 @@ QStringList TransferContract::contents(const QString &table)
     return rows;
 }
 
+Database &TransferContract::postOneRow(Table &table)
+{
+    Database &database = session().OpenDatabase(EngineFixture::testAlias());
+    database.setTransIsolation(tiDirtyRead);
+    database.StartTransaction();
+    table.Insert();
+    table.FieldByName(QStringLiteral("id"))->setAsString(QStringLiteral("20000"));
+    table.FieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("posted"));
+    table.Post();
+    return database;
+}
+
 void TransferContract::exportedTableImportsIntoAnEqualCopy_data()
 {
     QTest::addColumn<int>("encoding");
@@ -194,13 +206,7 @@ void TransferContract::badRecordUndoesTheImportAndKeepsPostedRows()
     QFETCH(QString, message);
     createItems(0);
     auto table = openTable(QStringLiteral("items"));
-    Database &database = session().OpenDatabase(EngineFixture::testAlias());
-    database.setTransIsolation(tiDirtyRead);
-    database.StartTransaction();
-    table->Insert();
-    table->FieldByName(QStringLiteral("id"))->setAsString(QStringLiteral("20000"));
-    table->FieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("posted"));
-    table->Post();
+    Database &database = postOneRow(*table);
 
     QByteArray csv("id,name,qty\r\n");
     for (int record = 1; record <= 10000; ++record) {
@@ -257,13 +263,7 @@ void TransferContract::cancelledImportUndoesItsRowsAndKeepsPostedRows()
 {
     createItems(0);
     auto table = openTable(QStringLiteral("items"));
-    Database &database = session().OpenDatabase(EngineFixture::testAlias());
-    database.setTransIsolation(tiDirtyRead);
-    database.StartTransaction();
-    table->Insert();
-    table->FieldByName(QStringLiteral("id"))->setAsString(QStringLiteral("20000"));
-    table->FieldByName(QStringLiteral("name"))->setAsString(QStringLiteral("posted"));
-    table->Post();
+    Database &database = postOneRow(*table);
 
     QByteArray csv;
     for (int record = 1; record <= 5000; ++record)

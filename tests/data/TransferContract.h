@@ -2,6 +2,8 @@
 
 #include "ContractTest.h"
 
+class Database;
+
 // CSV export and import of the open table, on every engine.
 class TransferContract : public ContractTest {
     Q_OBJECT
@@ -25,4 +27,6 @@ private:
     // Every value of `table` ordered by id, as "type:text" (NULL as <NULL>).
     QStringList contents(const QString &table);
     QString workFile(const QString &name) const;
+    // Starts the table's transaction and posts the row 20000 "posted" in it.
+    Database &postOneRow(Table &table);
 };
