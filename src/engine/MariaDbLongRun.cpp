@@ -4,8 +4,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <sys/socket.h>
 #include <thread>
@@ -13,21 +11,9 @@
 #include "engine/CancelToken.h"
 #include "engine/LongQuery.h"
 #include "engine/MariaDbKiller.h"
+#include "engine/RowFeed.h"
 
 namespace {
-
-// Rows the worker hands over ahead of the sink.
-constexpr std::size_t kAhead = 2048;
-
-struct Shared {
-    std::mutex mutex;
-    std::condition_variable room;
-    std::deque<QVariantList> rows;
-    bool done = false;
-    bool stop = false; // the sink wants no more
-    bool failed = false;
-    QSqlError error;
-};
 
 // The cancel's side, which the token may call from any thread, even just
 // after the run ended: the kill goes out on a thread of its own, joined
@@ -67,51 +53,39 @@ struct Stopper {
     }
 };
 
-// The worker: prepares, binds and reads exactly as Statement does.
-void read(const QSqlDatabase &session, const LongQuery &query, Shared &shared, LongLoop &loop)
+// The worker: prepares, binds and reads exactly as Statement does; a
+// failure is kept in `error` for the calling thread.
+void read(const QSqlDatabase &session, const LongQuery &query, RowFeed &feed, QSqlError &error)
 {
-    QSqlError error;
+    QSqlQuery statement(session);
+    statement.setForwardOnly(true);
+    statement.setNumericalPrecisionPolicy(QSql::HighPrecision);
     bool ran = false;
-    {
-        QSqlQuery statement(session);
-        statement.setForwardOnly(true);
-        statement.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (query.values.isEmpty()) {
-            ran = statement.exec(query.sql);
-        } else {
-            ran = statement.prepare(query.sql);
-            for (int i = 0; ran && i < query.values.size(); ++i)
-                statement.bindValue(i, query.values.at(i));
-            ran = ran && statement.exec();
-        }
-        if (ran && statement.isSelect()) {
-            const int columns = statement.record().count();
-            while (statement.next()) {
-                QVariantList row;
-                row.reserve(columns);
-                for (int c = 0; c < columns; ++c)
-                    row.append(statement.isNull(c) ? QVariant() : statement.value(c));
-                std::unique_lock lock(shared.mutex);
-                shared.room.wait(lock, [&] { return shared.rows.size() < kAhead || shared.stop; });
-                if (shared.stop)
-                    break;
-                shared.rows.push_back(std::move(row));
-                if (shared.rows.size() == 1)
-                    loop.wake();
-            }
-            ran = !statement.lastError().isValid();
-        }
-        if (!ran)
-            error = statement.lastError();
-        statement.finish();
+    if (query.values.isEmpty()) {
+        ran = statement.exec(query.sql);
+    } else {
+        ran = statement.prepare(query.sql);
+        for (int i = 0; ran && i < query.values.size(); ++i)
+            statement.bindValue(i, query.values.at(i));
+        ran = ran && statement.exec();
     }
-    {
-        std::lock_guard lock(shared.mutex);
-        shared.failed = !ran;
-        shared.error = error;
-        shared.done = true;
+    if (ran && statement.isSelect()) {
+        const int columns = statement.record().count();
+        while (statement.next()) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c)
+                row.append(statement.isNull(c) ? QVariant() : statement.value(c));
+            // The rows still to come are held by the client: a sink that
+            // wants no more leaves them to be dropped.
+            if (!feed.push(std::move(row)))
+                break;
+        }
+        ran = !statement.lastError().isValid() || feed.stopped();
     }
-    loop.wake();
+    if (!ran)
+        error = statement.lastError();
+    statement.finish();
 }
 
 } // namespace
@@ -119,73 +93,27 @@ void read(const QSqlDatabase &session, const LongQuery &query, Shared &shared, L
 bool MariaDbLongRun::run(const QSqlDatabase &session, int socket, const std::shared_ptr<const MariaDbKiller> &killer,
                          const LongQuery &query, QSqlError &error)
 {
-    Shared shared;
-    LongLoop loop;
     auto stopper = std::make_shared<Stopper>();
     stopper->socket = socket;
     stopper->killer = killer;
-    query.token.setInterrupt([stopper] { Stopper::interrupt(stopper); });
-    std::thread worker([&] { read(session, query, shared, loop); });
-    // Should the sink throw, the statement is stopped and the worker joined
-    // before the frame goes.
-    auto stopWorker = [&] {
-        bool running = false;
+    const auto interrupt = [stopper] { Stopper::interrupt(stopper); };
+    query.token.setInterrupt(interrupt);
+    // However the run ends, a kill on its way is awaited, so that it never
+    // reaches a later statement.
+    struct Finish {
+        Stopper &stopper;
+        CancelToken &token;
+        ~Finish()
         {
-            std::lock_guard lock(shared.mutex);
-            shared.stop = true;
-            running = !shared.done;
+            stopper.finish();
+            token.clearInterrupt();
         }
-        shared.room.notify_all();
-        if (running)
-            Stopper::interrupt(stopper);
-        worker.join();
-        stopper->finish();
-    };
-    struct Join {
-        std::function<void()> stop;
-        ~Join()
-        {
-            if (stop)
-                stop();
-        }
-    } join{stopWorker};
-    bool finished = false;
-    while (!finished) {
-        loop.waitUntil([&] {
-            std::lock_guard lock(shared.mutex);
-            return shared.done || !shared.rows.empty();
-        });
-        std::deque<QVariantList> rows;
-        {
-            std::lock_guard lock(shared.mutex);
-            rows.swap(shared.rows);
-            finished = shared.done;
-        }
-        shared.room.notify_all();
-        for (auto &row : rows) {
-            if (shared.stop)
-                break;
-            if (!query.sink(std::move(row))) {
-                std::lock_guard lock(shared.mutex);
-                shared.stop = true;
-            }
-        }
-        if (shared.stop) {
-            shared.room.notify_all();
-            break; // the rows still to come are held by the client: the worker drops them
-        }
-    }
-    join.stop = nullptr;
-    {
-        std::lock_guard lock(shared.mutex);
-        shared.stop = true;
-    }
-    shared.room.notify_all();
-    worker.join();
-    stopper->finish();
-    query.token.clearInterrupt();
-    if (!shared.failed)
+    } finish{*stopper, query.token};
+    QSqlError failure;
+    RowFeed::run([&](RowFeed &feed) { read(session, query, feed, failure); }, query.sink, interrupt, query.token,
+                 rowFeedAhead);
+    if (!failure.isValid())
         return true;
-    error = shared.error;
+    error = failure;
     return false;
 }

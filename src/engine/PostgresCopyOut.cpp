@@ -420,17 +420,8 @@ bool prepare(PGconn *connection, LongLoop &loop, const LongQuery &query, QByteAr
 
 bool PostgresCopyOut::run(PGconn *connection, const LongQuery &query, QSqlError &error)
 {
-    std::unique_ptr<PGcancel, void (*)(PGcancel *)> cancel(PQgetCancel(connection), PQfreeCancel);
-    PGcancel *handle = cancel.get();
-    query.token.setInterrupt([handle] {
-        char message[256];
-        if (handle)
-            PQcancel(handle, message, sizeof message);
-    });
-    struct Clear {
-        CancelToken &token;
-        ~Clear() { token.clearInterrupt(); }
-    } clear{query.token};
+    const PostgresText::TokenCancel cancel(connection, query.token);
+    PGcancel *handle = cancel.handle();
 
     LongLoop loop;
     QByteArray copy;

@@ -37,13 +37,8 @@ bool PostgresLongRun::run(PGconn *connection, const LongQuery &query, QSqlError 
     }
     PQsetSingleRowMode(connection);
 
-    std::unique_ptr<PGcancel, void (*)(PGcancel *)> cancel(PQgetCancel(connection), PQfreeCancel);
-    PGcancel *handle = cancel.get();
-    query.token.setInterrupt([handle] {
-        char message[256];
-        if (handle)
-            PQcancel(handle, message, sizeof message);
-    });
+    const PostgresText::TokenCancel cancel(connection, query.token);
+    PGcancel *handle = cancel.handle();
 
     LongLoop loop;
     bool done = false;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/CancelToken.h"
+
 namespace PostgresText {
 
 namespace {
@@ -161,6 +163,22 @@ bool handOver(const std::function<bool()> &give, PGcancel *cancel, std::exceptio
         stopped = true;
     }
     return more;
+}
+
+TokenCancel::TokenCancel(PGconn *connection, CancelToken &token)
+    : m_cancel(PQgetCancel(connection), PQfreeCancel), m_token(token)
+{
+    PGcancel *cancel = m_cancel.get();
+    m_token.setInterrupt([cancel] {
+        char message[256];
+        if (cancel)
+            PQcancel(cancel, message, sizeof message);
+    });
+}
+
+TokenCancel::~TokenCancel()
+{
+    m_token.clearInterrupt();
 }
 
 } // namespace PostgresText

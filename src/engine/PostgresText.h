@@ -6,8 +6,10 @@
 #include <exception>
 #include <functional>
 #include <libpq-fe.h>
+#include <memory>
 #include <optional>
 
+class CancelToken;
 class QString;
 
 // Values between libpq's text form and Qt's, as QPSQL converts them (with
@@ -48,5 +50,21 @@ QSqlError failure(PGconn *connection, const PGresult *result);
 // (`stopped` set) and its results are read to their end by the caller.
 // Returns whether the sink wants more.
 bool handOver(const std::function<bool()> &give, PGcancel *cancel, std::exception_ptr &thrown, bool &stopped);
+
+// While it lives, a cancel of `token` sends PQcancel for `connection`'s
+// statement; the token's interrupt is taken back before the cancel handle
+// is freed, so a later cancel of the same token reaches nothing freed.
+class TokenCancel {
+public:
+    TokenCancel(PGconn *connection, CancelToken &token);
+    ~TokenCancel();
+    TokenCancel(const TokenCancel &) = delete;
+    TokenCancel &operator=(const TokenCancel &) = delete;
+    PGcancel *handle() const { return m_cancel.get(); }
+
+private:
+    std::unique_ptr<PGcancel, void (*)(PGcancel *)> m_cancel;
+    CancelToken &m_token;
+};
 
 } // namespace PostgresText
