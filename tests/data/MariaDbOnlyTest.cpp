@@ -77,14 +77,12 @@ void MariaDbOnlyTest::serverEndsLongWaitsOnItsOwn()
     QVERIFY(Connection::statementDeadline() > std::chrono::seconds(30));
 }
 
-// A row another session holds: the post gives up after the lock wait, and
-// what the transaction posted before stays in it.
-void MariaDbOnlyTest::lockWaitEndsAndKeepsTheTransaction()
+std::unique_ptr<Table> MariaDbOnlyTest::postThenMeetALockedRow(Database *&database)
 {
     createItems(2);
-    Database &database = session().OpenDatabase(EngineFixture::testAlias());
-    database.setTransIsolation(tiReadCommitted);
-    database.StartTransaction();
+    database = &session().OpenDatabase(EngineFixture::testAlias());
+    database->setTransIsolation(tiReadCommitted);
+    database->StartTransaction();
     auto table = openTable(QStringLiteral("items"));
     table->Last();
     table->Edit();
@@ -93,6 +91,16 @@ void MariaDbOnlyTest::lockWaitEndsAndKeepsTheTransaction()
 
     fixture().exec(QStringLiteral("BEGIN"));
     fixture().exec(QStringLiteral("UPDATE items SET qty = 111 WHERE id = 1"));
+    return table;
+}
+
+// A row another session holds: the post gives up after the lock wait, and
+// what the transaction posted before stays in it.
+void MariaDbOnlyTest::lockWaitEndsAndKeepsTheTransaction()
+{
+    Database *held = nullptr;
+    auto table = postThenMeetALockedRow(held);
+    Database &database = *held;
     table->First();
     table->Edit();
     table->FieldByName(QStringLiteral("qty"))->setAsString(QStringLiteral("999"));
@@ -118,18 +126,9 @@ void MariaDbOnlyTest::lockWaitEndsAndKeepsTheTransaction()
 // program's error, and the session goes on with its transaction.
 void MariaDbOnlyTest::deadlineStopsTheStatementAndKeepsTheSession()
 {
-    createItems(2);
-    Database &database = session().OpenDatabase(EngineFixture::testAlias());
-    database.setTransIsolation(tiReadCommitted);
-    database.StartTransaction();
-    auto table = openTable(QStringLiteral("items"));
-    table->Last();
-    table->Edit();
-    table->FieldByName(QStringLiteral("qty"))->setAsString(QStringLiteral("222"));
-    table->Post();
-
-    fixture().exec(QStringLiteral("BEGIN"));
-    fixture().exec(QStringLiteral("UPDATE items SET qty = 111 WHERE id = 1"));
+    Database *held = nullptr;
+    auto table = postThenMeetALockedRow(held);
+    Database &database = *held;
     const auto deadline = Connection::statementDeadline();
     Connection::setStatementDeadline(std::chrono::milliseconds(1500));
     table->First();

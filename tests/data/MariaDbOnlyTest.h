@@ -2,6 +2,10 @@
 
 #include "ContractTest.h"
 
+#include <memory>
+
+class Database;
+
 // What only the MariaDB server has: lost sessions, the server's own
 // limits, tables whose engine cannot undo a change, and its isolation levels.
 class MariaDbOnlyTest : public ContractTest {
@@ -20,4 +24,9 @@ private Q_SLOTS:
     void dirtyReadSeesUncommittedRows();
     void sslModeIsHonouredOrRefused_data();
     void sslModeIsHonouredOrRefused();
+
+private:
+    // Starts a transaction that posts qty 222 to the last of two items,
+    // while a second session holds the first item's row.
+    std::unique_ptr<Table> postThenMeetALockedRow(Database *&database);
 };
