@@ -4,8 +4,8 @@
 // The view's filter and search beside the same statements run raw: through
 // the sqlite3 C API, or a QPSQL connection of the benchmark's own. A table of
 // its own per size: t(id INTEGER PRIMARY KEY, name, qty INTEGER indexed,
-// note), qty = id % 1000, note a number that repeats rarely; SQLite keeps it
-// in bench_filter_<rows>.db, PostgreSQL in the database filter_<rows> on the
+// note), qty = id % qtyValues(rows) (200 rows a value at every size), note a
+// number that repeats rarely; SQLite keeps it in bench_filter2_<rows>.db, PostgreSQL in the database filter_<rows> on the
 // server scripts/pg.sh starts (its QUORVEL_TEST_PG_*). One JSON line per case
 // (see README.md).
 #include <QCommandLineParser>
@@ -39,10 +39,19 @@ void check(sqlite3 *db, int rc, const char *what)
         throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
+// Each qty value is held by the same number of rows at every size, so the
+// equality filter reads the same full page from a small table and a large one.
+constexpr long long qtyRows = 200;
+
+long long qtyValues(long long rows)
+{
+    return qMax(1LL, rows / qtyRows);
+}
+
 QString filterTable(const QString &cache, long long rows)
 {
     QDir().mkpath(cache);
-    const QString path = QDir(cache).filePath(QStringLiteral("bench_filter_%1.db").arg(rows));
+    const QString path = QDir(cache).filePath(QStringLiteral("bench_filter2_%1.db").arg(rows));
     if (QFile::exists(path))
         return path;
     const QString building = path + QStringLiteral(".building");
@@ -61,7 +70,7 @@ QString filterTable(const QString &cache, long long rows)
         const int noteLength = std::snprintf(note, sizeof note, "N%09lld", (id * 7919) % 1000000007LL);
         sqlite3_bind_int64(insert, 1, id);
         sqlite3_bind_text(insert, 2, name, nameLength, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 3, id % 1000);
+        sqlite3_bind_int64(insert, 3, id % qtyValues(rows));
         sqlite3_bind_text(insert, 4, note, noteLength, SQLITE_TRANSIENT);
         check(db, sqlite3_step(insert), "insert");
         sqlite3_reset(insert);
@@ -136,17 +145,21 @@ QString pgTable(const PostgresEnvironment &server, long long rows)
         if (!db.open())
             throw std::runtime_error(db.lastError().text().toStdString());
         QSqlQuery query(db);
-        const bool ready = query.exec(QStringLiteral("SELECT count(*), to_regclass('t_qty_id') IS NOT NULL FROM t"))
-            && query.next() && query.value(0).toLongLong() == rows && query.value(1).toBool();
+        const bool ready =
+            query.exec(QStringLiteral("SELECT count(*), to_regclass('t_qty_id') IS NOT NULL, max(qty) FROM t"))
+            && query.next() && query.value(0).toLongLong() == rows && query.value(1).toBool()
+            && query.value(2).toLongLong() == qtyValues(rows) - 1;
         if (!ready) {
             std::fprintf(stderr, "building the postgres filter table of %lld rows\n", rows);
             for (const QString &sql :
                  {QStringLiteral("DROP TABLE IF EXISTS t"),
                   QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20), qty INTEGER, "
                                  "note VARCHAR(20))"),
-                  QStringLiteral("INSERT INTO t SELECT i, 'item ' || i, i % 1000, "
+                  QStringLiteral("INSERT INTO t SELECT i, 'item ' || i, i % %2, "
                                  "'N' || lpad(((i::bigint * 7919) % 1000000007)::text, 9, '0') "
-                                 "FROM generate_series(1, %1) AS s(i)").arg(rows),
+                                 "FROM generate_series(1, %1) AS s(i)")
+                      .arg(rows)
+                      .arg(qtyValues(rows)),
                   // SQLite's index on qty holds the rowid after it, which
                   // orders a value's rows by key; PostgreSQL's needs the key
                   // named to read a filtered page without a sort.
@@ -219,8 +232,9 @@ void runCases(const char *engine, const QString &aliasFile, const Raw &raw, long
         table.setFilter({});
         report(name, engine, rows, ms, rawMs, PeakMemory::grownMb(before));
     };
-    filterOpen("filter_open_equal_indexed", 2, QStringLiteral("=500"), QStringLiteral("qty = ?"),
-               postgres ? QVariant(500) : QVariant(QStringLiteral("500")));
+    // A value every size holds (qtyValues is at least 5 from 1 000 rows).
+    filterOpen("filter_open_equal_indexed", 2, QStringLiteral("=3"), QStringLiteral("qty = ?"),
+               postgres ? QVariant(3) : QVariant(QStringLiteral("3")));
     // A part of the note few rows hold: the engine reads the table until
     // it has a page.
     filterOpen("filter_open_contains_unindexed", 3, QStringLiteral("0000"), like(QStringLiteral("note")),
