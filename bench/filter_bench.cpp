@@ -5,9 +5,9 @@
 // the sqlite3 C API, or a QPSQL connection of the benchmark's own. A table of
 // its own per size: t(id INTEGER PRIMARY KEY, name, qty INTEGER indexed,
 // note), qty = id % qtyValues(rows) (200 rows a value at every size), note a
-// number that repeats rarely; SQLite keeps it in bench_filter2_<rows>.db, PostgreSQL in the database filter_<rows> on the
-// server scripts/pg.sh starts (its QUORVEL_TEST_PG_*). One JSON line per case
-// (see README.md).
+// number that repeats rarely; SQLite keeps it in bench_filter2_<rows>.db,
+// PostgreSQL in the database filter_<rows> on the server scripts/pg.sh starts
+// (its QUORVEL_TEST_PG_*). One JSON line per case (see README.md).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
