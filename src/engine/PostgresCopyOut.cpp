@@ -1,6 +1,5 @@
 #include "engine/PostgresCopyOut.h"
 
-#include <QSocketNotifier>
 #include <QSqlError>
 #include <QStringList>
 #include <charconv>
@@ -23,27 +22,6 @@ using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 using namespace PostgresText;
 
 constexpr qsizetype batchRows = 1024;
-
-// Waits for input on the connection, the event loop turning, calling `step`
-// (at once, then whenever the socket is readable) until it returns true.
-// A step that lets events through does not run again inside itself.
-void whileWaiting(PGconn *connection, LongLoop &loop, const std::function<bool()> &step)
-{
-    bool done = step();
-    if (done)
-        return;
-    bool inside = false;
-    QSocketNotifier notifier(PQsocket(connection), QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [&] {
-        if (inside || done)
-            return;
-        inside = true;
-        done = step();
-        inside = false;
-        loop.wake();
-    });
-    loop.waitUntil([&] { return done; });
-}
 
 // The results of the statement sent last, read to their end; false with
 // `error` set when one was a refusal or the connection failed.

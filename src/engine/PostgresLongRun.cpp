@@ -1,14 +1,7 @@
 #include "engine/PostgresLongRun.h"
 
-#include <QDateTime>
-#include <QLocale>
-#include <QSocketNotifier>
 #include <QSqlError>
-#include <charconv>
-#include <cmath>
 #include <exception>
-#include <limits>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,25 +34,22 @@ bool PostgresLongRun::run(PGconn *connection, const LongQuery &query, QSqlError 
     PGcancel *handle = cancel.handle();
 
     LongLoop loop;
-    bool done = false;
     bool reading = true; // the sink still wants rows
     bool failed = false;
     bool stopped = false; // cancelled here because the sink wanted no more
     std::exception_ptr thrown;
-    // Reads what has come; no exception leaves it, since it runs from the
-    // event loop.
-    auto take = [&] {
+    // Reads what has come, true once the results have ended; no exception
+    // leaves it, since it runs from the event loop.
+    PostgresText::whileWaiting(connection, loop, [&] {
         if (!PQconsumeInput(connection)) {
             error = PostgresText::failure(connection, nullptr);
-            failed = done = true;
-            return;
+            failed = true;
+            return true;
         }
-        while (!done && !PQisBusy(connection)) {
+        while (!PQisBusy(connection)) {
             PGresult *result = PQgetResult(connection);
-            if (!result) {
-                done = true;
-                break;
-            }
+            if (!result)
+                return true;
             const ExecStatusType status = PQresultStatus(result);
             if (status == PGRES_SINGLE_TUPLE && reading) {
                 QVariantList row;
@@ -77,13 +67,8 @@ bool PostgresLongRun::run(PGconn *connection, const LongQuery &query, QSqlError 
             }
             PQclear(result);
         }
-        loop.wake();
-    };
-    QSocketNotifier notifier(PQsocket(connection), QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [&] { take(); });
-    take();
-    loop.waitUntil([&] { return done; });
-    query.token.clearInterrupt();
+        return false;
+    });
     if (thrown)
         std::rethrow_exception(thrown);
     return !failed;

@@ -2,12 +2,14 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QSocketNotifier>
 #include <QString>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "engine/CancelToken.h"
+#include "engine/LongQuery.h"
 
 namespace PostgresText {
 
@@ -163,6 +165,24 @@ bool handOver(const std::function<bool()> &give, PGcancel *cancel, std::exceptio
         stopped = true;
     }
     return more;
+}
+
+void whileWaiting(PGconn *connection, LongLoop &loop, const std::function<bool()> &step)
+{
+    bool done = step();
+    if (done)
+        return;
+    bool inside = false;
+    QSocketNotifier notifier(PQsocket(connection), QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [&] {
+        if (inside || done)
+            return;
+        inside = true;
+        done = step();
+        inside = false;
+        loop.wake();
+    });
+    loop.waitUntil([&] { return done; });
 }
 
 TokenCancel::TokenCancel(PGconn *connection, CancelToken &token)

@@ -10,6 +10,7 @@
 #include <optional>
 
 class CancelToken;
+class LongLoop;
 class QString;
 
 // Values between libpq's text form and Qt's, as QPSQL converts them (with
@@ -50,6 +51,11 @@ QSqlError failure(PGconn *connection, const PGresult *result);
 // (`stopped` set) and its results are read to their end by the caller.
 // Returns whether the sink wants more.
 bool handOver(const std::function<bool()> &give, PGcancel *cancel, std::exception_ptr &thrown, bool &stopped);
+
+// Calls `step` at once, then whenever the connection's socket is readable,
+// the event loop turning meanwhile, until it returns true. A step that lets
+// events through does not run again inside itself.
+void whileWaiting(PGconn *connection, LongLoop &loop, const std::function<bool()> &step);
 
 // While it lives, a cancel of `token` sends PQcancel for `connection`'s
 // statement; the token's interrupt is taken back before the cancel handle
